@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/base/coordinate.hpp"
+#include "platform/core/hv_point.hpp"
+
+namespace hv {
+
+/// A point for the facade's geometry operations.
+struct HVGeoPoint {
+    explicit HVGeoPoint(platform::Coordinate coordinate) : coordinate(coordinate) {}
+    platform::Coordinate coordinate;
+};
+
+/// The facade's geometry operations, on a sphere of radius 6371009 m.
+struct HVGeometryUtils {
+    /// Great-circle distance in metres.
+    static double distance(const HVGeoPoint& from, const HVGeoPoint& to);
+    /// Initial bearing from `from` to `to`, degrees clockwise from north in [0, 360).
+    static double bearingBetweenPoints(platform::Coordinate from, platform::Coordinate to);
+    /// The point at parameter t in [0, 1] of the quadratic Bézier curve p0 → p2 with control p1,
+    /// interpolated in latitude and longitude.
+    static platform::Coordinate coordinateInQuadCurve(platform::Coordinate p0, platform::Coordinate p1,
+                                                      platform::Coordinate p2, double t);
+};
+
+}  // namespace hv

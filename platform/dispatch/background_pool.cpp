@@ -1,0 +1,70 @@
+#include "platform/dispatch/background_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+namespace platform {
+
+struct BackgroundPool::Impl {
+    explicit Impl(unsigned threads) : threads(threads), pool(std::in_place, threads) {}
+    unsigned threads;
+    std::atomic<bool> stopped{false};
+    std::optional<boost::asio::thread_pool> pool;
+};
+
+BackgroundPool::BackgroundPool(unsigned threads)
+    : impl_(std::make_unique<Impl>(threads != 0 ? threads : std::max(2u, std::thread::hardware_concurrency()))) {}
+
+BackgroundPool::~BackgroundPool() { discardPending(); }
+
+void BackgroundPool::post(std::function<void()> work) {
+    if (impl_->stopped.load(std::memory_order_acquire)) return;
+    boost::asio::post(*impl_->pool, std::move(work));
+}
+
+void BackgroundPool::stop() {
+    if (impl_->stopped.exchange(true, std::memory_order_acq_rel)) return;
+    impl_->pool->stop();
+    impl_->pool->join();
+}
+
+void BackgroundPool::discardPending() {
+    stop();
+    impl_->pool.reset();  // destroys the work that never ran
+}
+
+bool BackgroundPool::stopped() const { return impl_->stopped.load(std::memory_order_acquire); }
+
+unsigned BackgroundPool::threadCount() const { return impl_->threads; }
+
+void* BackgroundPool::nativeContext() { return impl_->pool ? &*impl_->pool : nullptr; }
+
+struct SerialQueue::Impl {
+    Impl(BackgroundPool& owner, std::string label)
+        : owner(owner),
+          strand(boost::asio::make_strand(static_cast<boost::asio::thread_pool*>(owner.nativeContext())->get_executor())),
+          label(std::move(label)) {}
+    BackgroundPool& owner;
+    boost::asio::strand<boost::asio::thread_pool::executor_type> strand;
+    std::string label;
+};
+
+SerialQueue::SerialQueue(BackgroundPool& pool, std::string label)
+    : impl_(std::make_unique<Impl>(pool, std::move(label))) {}
+
+SerialQueue::~SerialQueue() = default;
+
+void SerialQueue::post(std::function<void()> work) {
+    if (impl_->owner.stopped()) return;
+    boost::asio::post(impl_->strand, std::move(work));
+}
+
+const std::string& SerialQueue::label() const { return impl_->label; }
+
+}  // namespace platform

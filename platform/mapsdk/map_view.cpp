@@ -1,0 +1,108 @@
+#include "platform/mapsdk/map_view.hpp"
+
+#include <algorithm>
+
+#include "platform/mapsdk/marker.hpp"
+
+namespace gms {
+
+std::shared_ptr<MapView> MapView::create(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport) {
+    platform::requireMainThread("MapView.init");
+    return std::shared_ptr<MapView>(new MapView(std::move(dispatcher), viewport));
+}
+
+MapView::MapView(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport)
+    : dispatcher_(std::move(dispatcher)), viewport_(viewport) {}
+
+MapView::~MapView() = default;
+
+void MapView::willSet(Attribute a, const char* what) {
+    platform::requireMainThread(what);
+    counts_.note(a);
+}
+
+void MapView::setCamera(CameraPosition camera) {
+    willSet(Attribute::camera, "MapView.camera");
+    camera.zoom = std::clamp(camera.zoom, minZoom_, maxZoom_);
+    camera_ = camera;
+}
+
+void MapView::setMinZoom(float min, float max) {
+    willSet(Attribute::zoomLimits, "MapView.setMinZoom");
+    if (!(min <= max)) return;
+    minZoom_ = min;
+    maxZoom_ = max;
+    camera_.zoom = std::clamp(camera_.zoom, minZoom_, maxZoom_);
+}
+
+void MapView::setViewportSize(platform::Size size) {
+    willSet(Attribute::viewport, "MapView.frame");
+    viewport_ = size;
+}
+
+void MapView::setPadding(platform::EdgeInsets padding) {
+    willSet(Attribute::padding, "MapView.padding");
+    padding_ = padding;
+}
+
+Projection MapView::projection() const {
+    platform::requireMainThread("MapView.projection");
+    return Projection(camera_, viewport_, padding_);
+}
+
+void MapView::setBuildingsEnabled(bool enabled) {
+    willSet(Attribute::buildings, "MapView.buildingsEnabled");
+    buildingsEnabled_ = enabled;
+}
+
+void MapView::setIndoorEnabled(bool enabled) {
+    willSet(Attribute::indoor, "MapView.indoorEnabled");
+    indoorEnabled_ = enabled;
+}
+
+void MapView::setAccessibilityElementsHidden(bool hidden) {
+    willSet(Attribute::accessibility, "MapView.accessibilityElementsHidden");
+    accessibilityElementsHidden_ = hidden;
+}
+
+void MapView::setSelectedMarker(std::shared_ptr<Marker> marker) {
+    willSet(Attribute::selectedMarker, "MapView.selectedMarker");
+    selectedMarker_ = std::move(marker);
+}
+
+void MapView::setDelegate(std::weak_ptr<MapViewDelegate> delegate) {
+    willSet(Attribute::delegate, "MapView.delegate");
+    delegate_ = std::move(delegate);
+}
+
+void MapView::setMapStyle(std::optional<std::string> styleJson) {
+    willSet(Attribute::style, "MapView.mapStyle");
+    mapStyle_ = std::move(styleJson);
+}
+
+std::vector<std::shared_ptr<Overlay>> MapView::overlays() const {
+    platform::requireMainThread("MapView.overlays");
+    std::vector<const Attached*> ordered;
+    ordered.reserve(attached_.size());
+    for (const auto& [key, entry] : attached_) ordered.push_back(&entry);
+    std::sort(ordered.begin(), ordered.end(), [](const Attached* a, const Attached* b) { return a->order < b->order; });
+    std::vector<std::shared_ptr<Overlay>> out;
+    out.reserve(ordered.size());
+    for (const Attached* entry : ordered) out.push_back(entry->overlay);
+    return out;
+}
+
+void MapView::clear() {
+    for (const auto& overlay : overlays()) overlay->setMap(nullptr);
+}
+
+void MapView::attach(const std::shared_ptr<Overlay>& overlay) {
+    attached_.emplace(overlay.get(), Attached{overlay, nextOrder_++});
+}
+
+void MapView::detach(const Overlay* overlay) {
+    if (selectedMarker_.get() == overlay) selectedMarker_.reset();
+    attached_.erase(overlay);
+}
+
+}  // namespace gms

@@ -1,0 +1,77 @@
+#include "platform/mapsdk/polyline_codec.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace gms {
+namespace {
+
+void appendValue(std::string& out, std::int64_t delta) {
+    // Zig-zag: the sign goes into the lowest bit.
+    std::uint64_t value = delta < 0 ? ~(static_cast<std::uint64_t>(delta) << 1) : static_cast<std::uint64_t>(delta) << 1;
+    while (value >= 0x20) {
+        out.push_back(static_cast<char>((0x20 | (value & 0x1f)) + 63));
+        value >>= 5;
+    }
+    out.push_back(static_cast<char>(value + 63));
+}
+
+// Exact powers of ten; decoding divides by them, which gives the published doubles exactly.
+double scaleFor(int precision) { return std::pow(10.0, precision); }
+
+// Reads one value starting at `pos`; none when the text is malformed there.
+std::optional<std::int64_t> readValue(std::string_view text, std::size_t& pos) {
+    std::uint64_t result = 0;
+    int shift = 0;
+    while (true) {
+        if (pos >= text.size()) return std::nullopt;
+        const int c = static_cast<unsigned char>(text[pos++]) - 63;
+        if (c < 0 || c > 63) return std::nullopt;
+        if (shift > 30) return std::nullopt;
+        result |= static_cast<std::uint64_t>(c & 0x1f) << shift;
+        shift += 5;
+        if (c < 0x20) break;
+    }
+    const auto value = static_cast<std::int64_t>(result >> 1);
+    return (result & 1) ? ~value : value;
+}
+
+}  // namespace
+
+std::string encodePolyline(std::span<const platform::Coordinate> coordinates, int precision) {
+    const double scale = scaleFor(precision);
+    std::string out;
+    out.reserve(coordinates.size() * 8);
+    std::int64_t lastLat = 0;
+    std::int64_t lastLng = 0;
+    for (const auto& c : coordinates) {
+        const std::int64_t lat = std::llround(c.latitude * scale);  // half away from zero
+        const std::int64_t lng = std::llround(c.longitude * scale);
+        appendValue(out, lat - lastLat);
+        appendValue(out, lng - lastLng);
+        lastLat = lat;
+        lastLng = lng;
+    }
+    return out;
+}
+
+std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision) {
+    const double scale = scaleFor(precision);
+    std::vector<platform::Coordinate> coordinates;
+    coordinates.reserve(text.size() / 4);
+    std::int64_t lat = 0;
+    std::int64_t lng = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto dLat = readValue(text, pos);
+        if (!dLat) return std::nullopt;
+        const auto dLng = readValue(text, pos);
+        if (!dLng) return std::nullopt;
+        lat += *dLat;
+        lng += *dLng;
+        coordinates.push_back({static_cast<double>(lat) / scale, static_cast<double>(lng) / scale});
+    }
+    return coordinates;
+}
+
+}  // namespace gms

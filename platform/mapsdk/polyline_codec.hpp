@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/coordinate.hpp"
+
+namespace gms {
+
+/// The Encoded Polyline Algorithm Format: coordinates scaled by 10^precision and rounded half
+/// away from zero, delta-encoded, in printable ASCII 63..126. The map SDK uses precision 5.
+std::string encodePolyline(std::span<const platform::Coordinate> coordinates, int precision = 5);
+
+/// Decodes an encoded polyline. Returns none when the text is not one: a character outside
+/// 63..126, a value cut off in the middle, a latitude without its longitude, or a value too
+/// long for 32 bits. The empty text is the empty polyline.
+std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision = 5);
+
+}  // namespace gms

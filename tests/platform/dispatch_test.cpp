@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform/dispatch/async.hpp"
+#include "platform/dispatch/dispatcher.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MainQueue, RunsPostedWorkOnlyWhenPumpedAndInOrder) {
+    platform::Dispatcher dispatcher(2);
+    std::vector<int> order;
+    dispatcher.main().post([&] { order.push_back(1); });
+    dispatcher.main().post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(dispatcher.main().pump(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(dispatcher.main().pump(), 0u);  // idle, and still usable afterwards
+    dispatcher.main().post([&] { order.push_back(3); });
+    EXPECT_EQ(dispatcher.main().pump(), 1u);
+}
+
+// A synchronous hop from the main thread must not deadlock on itself.
+TEST(MainQueue, SyncRunsInlineOnTheMainThreadAndHopsFromElsewhere) {
+    platform::Dispatcher dispatcher(1);
+    EXPECT_TRUE(platform::isMainThread());
+    EXPECT_EQ(dispatcher.main().sync([] { return 7; }), 7);
+    std::promise<bool> ranOnMain;
+    auto future = ranOnMain.get_future();
+    dispatcher.background().post([&] { ranOnMain.set_value(dispatcher.main().sync([] { return platform::isMainThread(); })); });
+    EXPECT_TRUE(dispatcher.main().pumpUntil([&] { return future.wait_for(0s) == std::future_status::ready; }, 10s));
+    EXPECT_TRUE(future.get());
+}
+
+TEST(SerialQueue, RunsOneItemAtATimeInPostingOrder) {
+    platform::Dispatcher dispatcher(4);
+    platform::SerialQueue queue(dispatcher.background(), "test.serial");
+    std::vector<int> seen;  // unguarded: the queue is the guard
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::promise<void> done;
+    for (int i = 0; i < 200; ++i) {
+        queue.post([&, i] {
+            if (running.fetch_add(1) != 0) overlapped = true;
+            seen.push_back(i);
+            running.fetch_sub(1);
+            if (i == 199) done.set_value();
+        });
+    }
+    ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+platform::async::Task<void> hopAndCount(platform::Dispatcher& d, std::atomic<int>& onMain, std::atomic<int>& offMain) {
+    co_await platform::async::onMain(d.main(), [&] { onMain += platform::isMainThread() ? 1 : 0; });
+    offMain += platform::isMainThread() ? 0 : 1;
+}
+
+// With one background thread, a group whose children each wait for the main thread must not
+// deadlock: waiting is suspension, not a blocked thread.
+TEST(Async, TaskGroupWithOneBackgroundThreadHopsToMainWithoutBlocking) {
+    platform::Dispatcher dispatcher(1);
+    std::atomic<int> onMain{0};
+    std::atomic<int> offMain{0};
+    std::atomic<bool> finished{false};
+    auto group = [&]() -> platform::async::Task<void> {
+        std::vector<platform::async::Task<void>> tasks;
+        for (int i = 0; i < 50; ++i) tasks.push_back(hopAndCount(dispatcher, onMain, offMain));
+        co_await platform::async::whenAll(dispatcher.background(), std::move(tasks));
+        finished = true;
+    };
+    platform::async::detach(dispatcher.background(), group());
+    EXPECT_TRUE(dispatcher.main().pumpUntil([&] { return finished.load(); }, 10s));
+    EXPECT_EQ(onMain, 50);
+    EXPECT_EQ(offMain, 50);
+}
+
+// Work that never ran still holds what it captured; shutting down must release it.
+TEST(Dispatcher, ShutdownReleasesWorkThatNeverRan) {
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = token;
+    {
+        platform::Dispatcher dispatcher(1);
+        dispatcher.main().post([token] {});
+        token.reset();
+        dispatcher.shutdown();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+
+#include "platform/mapsdk/coordinate_bounds.hpp"
+#include "platform/mapsdk/geometry_utils.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using platform::Coordinate;
+using testing_support::MapFixture;
+
+TEST(Projection, PointAndCoordinateRoundTripUnderBearingAndPadding) {
+    MapFixture f;
+    f.mapView->setViewportSize({400, 800});
+    f.mapView->setPadding({100, 20, 0, 40});
+    f.mapView->setCamera({{52.52, 13.405}, 17.0f, 30.0, 0.0});
+    const auto projection = f.mapView->projection();
+    // The camera target sits at the centre of the padded viewport.
+    const auto centre = projection.pointForCoordinate({52.52, 13.405});
+    EXPECT_NEAR(centre.x, 20 + (400 - 60) / 2.0, 1e-6);
+    EXPECT_NEAR(centre.y, 100 + 700 / 2.0, 1e-6);
+    for (const Coordinate c : {Coordinate{52.521, 13.404}, Coordinate{52.519, 13.41}}) {
+        const auto back = projection.coordinateForPoint(projection.pointForCoordinate(c));
+        EXPECT_NEAR(back.latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(back.longitude, c.longitude, 1e-9);
+    }
+    // Bearing 90: east is up on the screen.
+    f.mapView->setCamera({{0, 0}, 10.0f, 90.0, 0.0});
+    const auto east = f.mapView->projection().pointForCoordinate({0, 0.01});
+    const auto origin = f.mapView->projection().pointForCoordinate({0, 0});
+    EXPECT_LT(east.y, origin.y);
+    EXPECT_NEAR(east.x, origin.x, 1e-6);
+}
+
+TEST(MapView, ZoomIsClampedToItsLimits) {
+    MapFixture f;
+    f.mapView->setMinZoom(1, 21);
+    f.mapView->setCamera({{0, 0}, 25.0f, 0, 0});
+    EXPECT_EQ(f.mapView->camera().zoom, 21.0f);
+    f.mapView->setMinZoom(5, 3);  // ignored
+    EXPECT_EQ(f.mapView->minZoom(), 1.0f);
+}
+
+TEST(MapView, KeepsAttachedOverlaysAliveAndForgetsTakenOffOnes) {
+    MapFixture f;
+    std::weak_ptr<gms::Marker> watch;
+    {
+        auto marker = gms::Marker::create({1, 2});
+        watch = marker;
+        marker->setMap(f.mapView);
+        f.mapView->setSelectedMarker(marker);
+    }
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(f.mapView->overlayCount(), 1u);
+    watch.lock()->setMap(nullptr);
+    EXPECT_EQ(f.mapView->selectedMarker(), nullptr);  // a marker off the map cannot stay selected
+    EXPECT_TRUE(watch.expired());
+}
+
+// Changing a map object off the main thread is a bug the headless view must catch.
+TEST(MapView, MutationOffTheMainThreadIsReported) {
+    MapFixture f;
+    auto marker = gms::Marker::create();
+    std::promise<bool> threw;
+    f.dispatcher->background().post([&] {
+        try {
+            marker->setPosition({1, 1});
+            threw.set_value(false);
+        } catch (const testing_support::ThreadViolation&) {
+            threw.set_value(true);
+        }
+    });
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        EXPECT_TRUE(threw.get_future().get());
+    }
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(marker->setterCounts()[gms::Attribute::position], 0u);
+}
+
+TEST(GeometryUtils, OffsetDistanceAndHeadingAgreeOnTheSphere) {
+    const Coordinate start{0, 0};
+    const auto east = gms::geometryOffset(start, 100, 90);
+    EXPECT_NEAR(east.latitude, 0, 1e-12);
+    EXPECT_NEAR(east.longitude, 0.00089932, 1e-8);
+    const auto north = gms::geometryOffset(east, 50, 0);
+    EXPECT_NEAR(north.latitude, 0.00044966, 1e-8);
+    EXPECT_NEAR(gms::geometryDistance(start, east), 100, 1e-6);
+    EXPECT_NEAR(gms::geometryHeading(start, east), 90, 1e-9);
+    const auto mid = gms::geometryInterpolate({0, 0}, {0, 10}, 0.5);
+    EXPECT_NEAR(mid.longitude, 5, 1e-9);
+}
+
+TEST(CoordinateBounds, TakesTheNarrowerWayRoundTheGlobe) {
+    const gms::CoordinateBounds b({10, 170}, {-10, -170});
+    EXPECT_EQ(b.southWest(), (Coordinate{-10, 170}));
+    EXPECT_EQ(b.northEast(), (Coordinate{10, -170}));
+    EXPECT_TRUE(b.contains({0, 180}));
+    EXPECT_FALSE(b.contains({0, 0}));
+}
+
+}  // namespace
