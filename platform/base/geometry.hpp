@@ -43,7 +43,7 @@ struct EdgeInsets {
 
 /// A platform view: the base of anything an application can put on screen.
 class View {
-public:
+  public:
     virtual ~View() = default;
 };
 

@@ -16,14 +16,14 @@ struct HVSolution {
 /// The core SDK's shared state. Thread-safe: the solution may be read and replaced from any
 /// thread.
 class HVHalvora {
-public:
+  public:
     static HVHalvora& shared();
 
     /// The current solution, or none before one is loaded.
     std::shared_ptr<const HVSolution> solution() const;
     void setSolution(std::shared_ptr<const HVSolution> solution);
 
-private:
+  private:
     HVHalvora() = default;
     mutable std::mutex mutex_;
     std::shared_ptr<const HVSolution> solution_;

@@ -11,7 +11,7 @@ namespace hv {
 
 /// The core SDK's interface to a map: the only way the core SDK drives a map library.
 class HVMapProvider {
-public:
+  public:
     virtual ~HVMapProvider() = default;
 
     /// The map as a platform view; none once it is gone.

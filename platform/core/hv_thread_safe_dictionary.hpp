@@ -13,7 +13,7 @@ namespace hv {
 /// readers share, writers are exclusive. The label names it in diagnostics.
 template <class Key, class Value>
 class HVThreadSafeDictionary {
-public:
+  public:
     explicit HVThreadSafeDictionary(std::string queueLabel) : label_(std::move(queueLabel)) {}
 
     void set(const Key& key, Value value) {
@@ -59,7 +59,7 @@ public:
 
     const std::string& label() const { return label_; }
 
-private:
+  private:
     std::string label_;
     mutable std::shared_mutex mutex_;
     std::unordered_map<Key, Value> entries_;

@@ -55,12 +55,12 @@ Task<T> awaitOnMain(MainQueue& main, Task<T> task) {
 /// have ended. Tasks must not throw.
 inline Task<void> whenAll(BackgroundPool& pool, std::vector<Task<void>> tasks) {
     if (tasks.empty()) co_return;
-    using Op = decltype(boost::asio::co_spawn(backgroundExecutor(pool), std::declval<Task<void>>(),
-                                              boost::asio::deferred));
+    using Op =
+        decltype(boost::asio::co_spawn(backgroundExecutor(pool), std::declval<Task<void>>(), boost::asio::deferred));
     std::vector<Op> ops;
     ops.reserve(tasks.size());
-    for (auto& task : tasks) ops.push_back(boost::asio::co_spawn(backgroundExecutor(pool), std::move(task),
-                                                                 boost::asio::deferred));
+    for (auto& task : tasks)
+        ops.push_back(boost::asio::co_spawn(backgroundExecutor(pool), std::move(task), boost::asio::deferred));
     co_await boost::asio::experimental::make_parallel_group(std::move(ops))
         .async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
 }

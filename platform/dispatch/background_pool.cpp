@@ -48,7 +48,8 @@ void* BackgroundPool::nativeContext() { return impl_->pool ? &*impl_->pool : nul
 struct SerialQueue::Impl {
     Impl(BackgroundPool& owner, std::string label)
         : owner(owner),
-          strand(boost::asio::make_strand(static_cast<boost::asio::thread_pool*>(owner.nativeContext())->get_executor())),
+          strand(
+              boost::asio::make_strand(static_cast<boost::asio::thread_pool*>(owner.nativeContext())->get_executor())),
           label(std::move(label)) {}
     BackgroundPool& owner;
     boost::asio::strand<boost::asio::thread_pool::executor_type> strand;

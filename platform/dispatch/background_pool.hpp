@@ -9,7 +9,7 @@ namespace platform {
 /// The platform's global concurrent queue: a fixed pool of worker threads. Work posted to it
 /// runs on any of them, in no fixed order.
 class BackgroundPool {
-public:
+  public:
     /// `threads` 0 picks the number of hardware threads (at least 2).
     explicit BackgroundPool(unsigned threads = 0);
     ~BackgroundPool();
@@ -32,7 +32,7 @@ public:
     /// The Asio thread pool behind it; see MainQueue::nativeContext.
     void* nativeContext();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -40,7 +40,7 @@ private:
 /// A serial queue with a label: work posted to it runs on the background pool one item at a
 /// time, in posting order. It must not outlive its pool.
 class SerialQueue {
-public:
+  public:
     SerialQueue(BackgroundPool& pool, std::string label);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -49,7 +49,7 @@ public:
     void post(std::function<void()> work);
     const std::string& label() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

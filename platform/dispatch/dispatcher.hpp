@@ -10,7 +10,7 @@ namespace platform {
 /// The application's threads: the main queue it pumps and the background pool. Map views are
 /// made with one, and everything drawn on a map view uses that map view's dispatcher.
 class Dispatcher {
-public:
+  public:
     /// The calling thread becomes the main thread. `backgroundThreads` 0: hardware threads.
     explicit Dispatcher(unsigned backgroundThreads = 0);
     ~Dispatcher();
@@ -24,7 +24,7 @@ public:
     MainQueue& main() { return *main_; }
     BackgroundPool& background() { return *background_; }
 
-private:
+  private:
     std::unique_ptr<MainQueue> main_;
     std::unique_ptr<BackgroundPool> background_;
 };

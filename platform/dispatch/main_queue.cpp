@@ -76,8 +76,8 @@ bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::millis
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return done();
         // Wakes as soon as work arrives; the short slice lets `done` see changes made elsewhere.
-        impl_->context.run_one_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                   std::chrono::milliseconds(5)));
+        impl_->context.run_one_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(5)));
     }
     return true;
 }

@@ -26,7 +26,7 @@ void requireMainThread(const char* what);
 /// at a time. Work posted from any thread runs on the main thread, in posting order, when the
 /// queue is pumped.
 class MainQueue {
-public:
+  public:
     MainQueue();
     ~MainQueue();
     MainQueue(const MainQueue&) = delete;
@@ -62,7 +62,7 @@ public:
     /// (see async.hpp); opaque here so that this header stays light.
     void* nativeContext();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

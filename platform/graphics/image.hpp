@@ -23,7 +23,7 @@ void setMainScreenScale(double scale);
 /// An immutable bitmap: a Cairo ARGB32 surface (premultiplied alpha) with a size in points and
 /// a scale. Its pixel size is the point size times the scale, rounded up.
 class Image {
-public:
+  public:
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -60,7 +60,7 @@ public:
     /// The Cairo surface; null for an image of size zero.
     cairo_surface_t* surface() const { return surface_; }
 
-private:
+  private:
     Image(cairo_surface_t* surface, Size size, double scale);
 
     cairo_surface_t* surface_;

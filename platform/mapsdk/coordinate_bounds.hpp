@@ -7,7 +7,7 @@ namespace gms {
 /// Coordinate bounds: a south-west and a north-east corner. When the east edge lies west of
 /// the west edge the bounds cross the antimeridian.
 class CoordinateBounds {
-public:
+  public:
     /// The smallest bounds holding both coordinates; of the two ways round the globe the
     /// narrower longitude span is taken.
     CoordinateBounds(platform::Coordinate a, platform::Coordinate b);
@@ -21,7 +21,7 @@ public:
 
     friend bool operator==(const CoordinateBounds&, const CoordinateBounds&) = default;
 
-private:
+  private:
     platform::Coordinate southWest_;
     platform::Coordinate northEast_;
 };

@@ -11,7 +11,7 @@ namespace gms {
 
 /// An image laid on the ground: stretched over its bounds, or placed at its position.
 class GroundOverlay final : public Overlay {
-public:
+  public:
     static std::shared_ptr<GroundOverlay> create();
 
     const std::optional<CoordinateBounds>& bounds() const { return bounds_; }
@@ -29,7 +29,7 @@ public:
 
     const char* kind() const override { return "groundOverlay"; }
 
-private:
+  private:
     GroundOverlay() : Overlay(false) {}
 
     std::optional<CoordinateBounds> bounds_;

@@ -26,7 +26,7 @@ class Marker;
 /// thread (platform::requireMainThread). The dispatcher is the application's; the map view
 /// shares it with everything drawn on it.
 class MapView : public platform::View, public std::enable_shared_from_this<MapView> {
-public:
+  public:
     static std::shared_ptr<MapView> create(std::shared_ptr<platform::Dispatcher> dispatcher,
                                            platform::Size viewport = {390, 844});
     ~MapView() override;
@@ -76,7 +76,7 @@ public:
 
     const SetterCounts& setterCounts() const { return counts_; }
 
-private:
+  private:
     friend class Overlay;
     explicit MapView(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport);
     void willSet(Attribute a, const char* what);

@@ -15,7 +15,7 @@ class Overlay;
 /// nothing; `implements` tells which members a delegate really provides, as the platform's
 /// optional protocol members do.
 class MapViewDelegate {
-public:
+  public:
     enum class Callback { willMove, didChange, idleAt, didTapAt, didTapMarker, didTapOverlay, didTapInfoWindowOf };
 
     virtual ~MapViewDelegate() = default;

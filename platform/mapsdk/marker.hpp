@@ -11,7 +11,7 @@ namespace gms {
 /// corner; the ground anchor is the image point placed on the coordinate (default (0.5, 1)),
 /// the info-window anchor where the info window is attached (default (0.5, 0)).
 class Marker final : public Overlay {
-public:
+  public:
     static std::shared_ptr<Marker> create(platform::Coordinate position = {});
 
     platform::Coordinate position() const { return position_; }
@@ -32,7 +32,7 @@ public:
 
     const char* kind() const override { return "marker"; }
 
-private:
+  private:
     explicit Marker(platform::Coordinate position) : Overlay(true), position_(position) {}
 
     platform::Coordinate position_;

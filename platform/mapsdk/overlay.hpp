@@ -12,7 +12,7 @@ class MapView;
 
 /// Base of anything a library hangs on an overlay as user data and wants back on a tap.
 class UserObject {
-public:
+  public:
     virtual ~UserObject() = default;
 };
 
@@ -55,12 +55,12 @@ enum class Attribute : std::uint8_t {
 
 /// Counts of setter calls by attribute.
 class SetterCounts {
-public:
+  public:
     void note(Attribute a);
     std::uint64_t operator[](Attribute a) const { return counts_[static_cast<std::size_t>(a)]; }
     std::uint64_t total() const;
 
-private:
+  private:
     std::array<std::uint64_t, static_cast<std::size_t>(Attribute::count_)> counts_{};
 };
 
@@ -71,7 +71,7 @@ std::uint64_t totalMutations();
 /// every setter checks and reports a violation (platform::requireMainThread). An overlay on a
 /// map is kept alive by that map view until it is taken off; it refers to the map weakly.
 class Overlay : public std::enable_shared_from_this<Overlay> {
-public:
+  public:
     virtual ~Overlay() = default;
     Overlay(const Overlay&) = delete;
     Overlay& operator=(const Overlay&) = delete;
@@ -98,12 +98,12 @@ public:
     /// A short name of the overlay's kind ("marker", "polygon", ...).
     virtual const char* kind() const = 0;
 
-protected:
+  protected:
     explicit Overlay(bool tappable) : tappable_(tappable) {}
     /// Checks the thread and counts a setter call.
     void willSet(Attribute a, const char* what);
 
-private:
+  private:
     std::weak_ptr<MapView> map_;
     std::int32_t zIndex_ = 0;
     UserData userData_;

@@ -12,7 +12,7 @@ namespace gms {
 /// The map SDK's mutable path: a sequence of coordinates. A plain value, not tied to any map
 /// or thread.
 class MutablePath {
-public:
+  public:
     MutablePath() = default;
     explicit MutablePath(std::vector<platform::Coordinate> coordinates) : coordinates_(std::move(coordinates)) {}
 
@@ -30,7 +30,7 @@ public:
 
     friend bool operator==(const MutablePath&, const MutablePath&) = default;
 
-private:
+  private:
     std::vector<platform::Coordinate> coordinates_;
 };
 

@@ -8,7 +8,8 @@ namespace {
 
 void appendValue(std::string& out, std::int64_t delta) {
     // Zig-zag: the sign goes into the lowest bit.
-    std::uint64_t value = delta < 0 ? ~(static_cast<std::uint64_t>(delta) << 1) : static_cast<std::uint64_t>(delta) << 1;
+    std::uint64_t value =
+        delta < 0 ? ~(static_cast<std::uint64_t>(delta) << 1) : static_cast<std::uint64_t>(delta) << 1;
     while (value >= 0x20) {
         out.push_back(static_cast<char>((0x20 | (value & 0x1f)) + 63));
         value >>= 5;

@@ -18,7 +18,7 @@ struct VisibleRegion {
 /// spherical Web-Mercator projection rotated by the camera's bearing (the headless view draws
 /// top-down and ignores the viewing angle). A value: it does not follow later camera moves.
 class Projection {
-public:
+  public:
     Projection(CameraPosition camera, platform::Size viewport, platform::EdgeInsets padding);
 
     platform::Point pointForCoordinate(platform::Coordinate coordinate) const;
@@ -29,7 +29,7 @@ public:
     /// Metres on the ground per screen point at `coordinate`.
     double pointsForMeters(double meters, platform::Coordinate at) const;
 
-private:
+  private:
     CameraPosition camera_;
     platform::Size viewport_;
     platform::EdgeInsets padding_;

@@ -11,7 +11,7 @@ namespace gms {
 
 /// A filled polygon over a path (not tappable by default). Colours may be none (not drawn).
 class Polygon final : public Overlay {
-public:
+  public:
     static std::shared_ptr<Polygon> create(std::optional<MutablePath> path = std::nullopt);
 
     const std::optional<MutablePath>& path() const { return path_; }
@@ -28,7 +28,7 @@ public:
 
     const char* kind() const override { return "polygon"; }
 
-private:
+  private:
     explicit Polygon(std::optional<MutablePath> path) : Overlay(false), path_(std::move(path)) {}
 
     std::optional<MutablePath> path_;
@@ -39,7 +39,7 @@ private:
 
 /// A line along a path.
 class Polyline final : public Overlay {
-public:
+  public:
     static std::shared_ptr<Polyline> create(std::optional<MutablePath> path = std::nullopt);
 
     const std::optional<MutablePath>& path() const { return path_; }
@@ -53,7 +53,7 @@ public:
 
     const char* kind() const override { return "polyline"; }
 
-private:
+  private:
     explicit Polyline(std::optional<MutablePath> path) : Overlay(false), path_(std::move(path)) {}
 
     std::optional<MutablePath> path_;
@@ -63,7 +63,7 @@ private:
 
 /// A circle of a radius in metres around a coordinate.
 class Circle final : public Overlay {
-public:
+  public:
     static std::shared_ptr<Circle> create(platform::Coordinate position = {}, double radius = 0);
 
     platform::Coordinate position() const { return position_; }
@@ -83,7 +83,7 @@ public:
 
     const char* kind() const override { return "circle"; }
 
-private:
+  private:
     Circle(platform::Coordinate position, double radius) : Overlay(false), position_(position), radius_(radius) {}
 
     platform::Coordinate position_;

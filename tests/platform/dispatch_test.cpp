@@ -31,7 +31,8 @@ TEST(MainQueue, SyncRunsInlineOnTheMainThreadAndHopsFromElsewhere) {
     EXPECT_EQ(dispatcher.main().sync([] { return 7; }), 7);
     std::promise<bool> ranOnMain;
     auto future = ranOnMain.get_future();
-    dispatcher.background().post([&] { ranOnMain.set_value(dispatcher.main().sync([] { return platform::isMainThread(); })); });
+    dispatcher.background().post(
+        [&] { ranOnMain.set_value(dispatcher.main().sync([] { return platform::isMainThread(); })); });
     EXPECT_TRUE(dispatcher.main().pumpUntil([&] { return future.wait_for(0s) == std::future_status::ready; }, 10s));
     EXPECT_TRUE(future.get());
 }

@@ -19,7 +19,7 @@ struct ThreadViolation : std::logic_error {
 /// becomes the main thread). Thread violations throw ThreadViolation, or fail the test when
 /// they happen on a background thread where nobody would catch them.
 class MapFixture {
-public:
+  public:
     explicit MapFixture(unsigned backgroundThreads = 4);
     ~MapFixture();
 
@@ -30,7 +30,7 @@ public:
     std::shared_ptr<platform::Dispatcher> dispatcher;
     std::shared_ptr<gms::MapView> mapView;
 
-private:
+  private:
     platform::ThreadViolationHandler previous_;
 };
 

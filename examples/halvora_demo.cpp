@@ -1,0 +1,109 @@
+// Pushes a sample venue through a GoogleMapProvider over a headless map view, pumps the main
+// thread until the render pass has ended, and prints what is on the map. Each marker's image
+// and a picture of the whole map are written into the output folder.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "examples/map_snapshot.hpp"
+#include "examples/venue_loader.hpp"
+#include "platform/dispatch/dispatcher.hpp"
+#include "platform/mapsdk/ground_overlay.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "provider/google_map_provider.hpp"
+#include "render/renderer.hpp"
+
+namespace {
+
+std::string describe(const gms::Overlay& overlay, const gms::MapView& map) {
+    char position[96] = "";
+    if (const auto* marker = dynamic_cast<const gms::Marker*>(&overlay)) {
+        std::snprintf(position, sizeof position, "%.6f, %.6f", marker->position().latitude,
+                      marker->position().longitude);
+    } else if (const auto* polygon = dynamic_cast<const gms::Polygon*>(&overlay)) {
+        if (polygon->path() && polygon->path()->count() > 0) {
+            const auto c = polygon->path()->coordinate(0);
+            std::snprintf(position, sizeof position, "%.6f, %.6f (+%zu)", c.latitude, c.longitude,
+                          polygon->path()->count() - 1);
+        }
+    } else if (const auto* ground = dynamic_cast<const gms::GroundOverlay*>(&overlay)) {
+        if (ground->bounds())
+            std::snprintf(position, sizeof position, "%.6f, %.6f", ground->bounds()->southWest().latitude,
+                          ground->bounds()->southWest().longitude);
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "%-14s z=%-8d %-24s %s", overlay.kind(), overlay.zIndex(), position,
+                  overlay.map().get() == &map ? "visible" : "hidden");
+    return line;
+}
+
+std::string locationIdOf(const gms::Overlay& overlay) {
+    const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay.userData());
+    if (!data) return "";
+    const auto state = std::dynamic_pointer_cast<hvgm::ViewState>(data->lock());
+    return state ? state->id : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: halvora_demo <venue.json> <output folder>\n";
+        return 2;
+    }
+    const std::filesystem::path output = argv[2];
+    try {
+        const demo::Venue venue = demo::loadVenue(argv[1]);
+        std::filesystem::create_directories(output);
+
+        auto dispatcher = std::make_shared<platform::Dispatcher>();
+        auto mapView = gms::MapView::create(dispatcher, {390, 844});
+        hv::HVHalvora::shared().setSolution(venue.solution);
+        hvgm::GoogleMapProvider provider(mapView, std::nullopt);
+        mapView->setCamera({venue.cameraTarget, venue.cameraZoom, 0, 0});
+
+        provider.setViewModels(venue.viewModels, false);
+        const auto& renderer = *provider.renderer();
+        if (!dispatcher->main().pumpUntil([&] { return renderer.completedPasses() >= 1; }, std::chrono::seconds(60))) {
+            std::cerr << "the render pass did not end within a minute\n";
+            return 1;
+        }
+
+        std::cout << "Pushed " << venue.viewModels.size() << " view models; " << renderer.views().size()
+                  << " view states; " << mapView->overlayCount() << " objects on the map.\n\n";
+        std::printf("%-18s %-14s %-10s %-24s %s\n", "location id", "kind", "z-index", "position", "visibility");
+        for (const auto& model : venue.viewModels) {
+            const auto it = renderer.views().find(model->id);
+            if (it == renderer.views().end()) continue;
+            const auto& state = *it->second;
+            std::vector<const gms::Overlay*> objects{state.marker.get()};
+            for (const auto& p : state.polygons) objects.push_back(p.get());
+            for (const auto& p : state.floorPlanPolygons) objects.push_back(p.get());
+            objects.push_back(state.overlay2D.get());
+            for (const auto* object : objects) {
+                const bool drawn = object->map() != nullptr || object == state.marker.get();
+                if (!drawn && object == state.overlay2D.get() && !state.overlay2D->icon()) continue;
+                std::printf("%-18s %s\n",
+                            locationIdOf(*object).empty() ? state.id.c_str() : locationIdOf(*object).c_str(),
+                            describe(*object, *mapView).c_str());
+            }
+            if (state.marker->icon() && state.marker->icon()->size().width > 0) {
+                const auto file = output / ("marker-" + state.id + ".png");
+                state.marker->icon()->writePng(file);
+            }
+        }
+        const auto snapshot = output / "map.png";
+        demo::writeMapSnapshot(*mapView, snapshot);
+        std::cout << "\nMarker images and a picture of the map (" << snapshot.string() << ") are in " << output.string()
+                  << "\n";
+        dispatcher->shutdown();
+    } catch (const std::exception& e) {
+        std::cerr << "demo: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "examples/map_snapshot.hpp"
+
+#include <algorithm>
+
+#include <cairo.h>
+
+#include "platform/mapsdk/ground_overlay.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+
+namespace demo {
+namespace {
+
+void setColour(cairo_t* cr, const std::optional<platform::Color>& c) {
+    if (c) cairo_set_source_rgba(cr, c->red, c->green, c->blue, c->alpha);
+}
+
+void drawPolygon(cairo_t* cr, const gms::Projection& projection, const gms::Polygon& polygon) {
+    if (!polygon.path() || polygon.path()->count() == 0) return;
+    for (const auto& c : polygon.path()->coordinates()) {
+        const auto p = projection.pointForCoordinate(c);
+        cairo_line_to(cr, p.x, p.y);
+    }
+    cairo_close_path(cr);
+    setColour(cr, polygon.fillColor());
+    cairo_fill_preserve(cr);
+    setColour(cr, polygon.strokeColor());
+    cairo_set_line_width(cr, std::max(polygon.strokeWidth(), 0.0));
+    if (polygon.strokeWidth() > 0) cairo_stroke(cr);
+    cairo_new_path(cr);
+}
+
+void drawGroundOverlay(cairo_t* cr, const gms::Projection& projection, const gms::GroundOverlay& overlay) {
+    if (!overlay.bounds() || !overlay.icon() || overlay.icon()->size().width <= 0) return;
+    const auto sw = projection.pointForCoordinate(overlay.bounds()->southWest());
+    const auto ne = projection.pointForCoordinate(overlay.bounds()->northEast());
+    const auto size = overlay.icon()->size();
+    cairo_save(cr);
+    cairo_translate(cr, sw.x, ne.y);
+    cairo_scale(cr, (ne.x - sw.x) / size.width, (sw.y - ne.y) / size.height);
+    overlay.icon()->draw(cr, {0, 0});
+    cairo_restore(cr);
+}
+
+void drawMarker(cairo_t* cr, const gms::Projection& projection, const gms::Marker& marker) {
+    if (!marker.icon()) return;
+    const auto p = projection.pointForCoordinate(marker.position());
+    const auto size = marker.icon()->size();
+    marker.icon()->draw(cr, {p.x - size.width * marker.groundAnchor().x, p.y - size.height * marker.groundAnchor().y});
+}
+
+}  // namespace
+
+bool writeMapSnapshot(const gms::MapView& mapView, const std::filesystem::path& file) {
+    auto overlays = mapView.overlays();
+    std::stable_sort(overlays.begin(), overlays.end(),
+                     [](const auto& a, const auto& b) { return a->zIndex() < b->zIndex(); });
+    const auto projection = mapView.projection();
+    const auto size = mapView.viewportSize();
+    const auto image = platform::Image::render(size, platform::mainScreenScale(), [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.93, 0.93, 0.91);
+        cairo_paint(cr);
+        for (const auto& overlay : overlays) {
+            if (const auto* polygon = dynamic_cast<const gms::Polygon*>(overlay.get())) {
+                drawPolygon(cr, projection, *polygon);
+            } else if (const auto* ground = dynamic_cast<const gms::GroundOverlay*>(overlay.get())) {
+                drawGroundOverlay(cr, projection, *ground);
+            } else if (const auto* marker = dynamic_cast<const gms::Marker*>(overlay.get())) {
+                drawMarker(cr, projection, *marker);
+            }
+        }
+    });
+    return image->writePng(file);
+}
+
+}  // namespace demo

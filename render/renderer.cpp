@@ -1,0 +1,194 @@
+#include "render/renderer.hpp"
+
+#include <algorithm>
+
+#include "platform/dispatch/async.hpp"
+#include "platform/mapsdk/map_view.hpp"
+
+namespace hvgm {
+
+using platform::async::onMain;
+using platform::async::Task;
+
+namespace {
+
+// Views a main-thread task renders at a time: large enough that a pass over thousands of views
+// is not dominated by hops, small enough that the main thread stays responsive between them.
+constexpr std::size_t kRenderBatch = 32;
+
+// The models of one id, in push order: a push may name an id twice, and then one view state
+// reads both models in turn, exactly as two pushes would.
+struct IdGroup {
+    std::string id;
+    std::vector<const hv::HVViewModel*> models;
+    std::shared_ptr<ViewState> state;
+    bool created = false;
+};
+
+}  // namespace
+
+// The steps of a render pass, as coroutines that start on the background pool and visit the
+// main thread for everything that touches the table or the map.
+class Renderer::Pass {
+  public:
+    static Task<void> drain(std::shared_ptr<Renderer> self) {
+        while (true) {
+            Push push;
+            {
+                std::lock_guard lock(self->pushesMutex_);
+                if (self->pushes_.empty()) {
+                    self->draining_ = false;
+                    co_return;
+                }
+                push = std::move(self->pushes_.front());
+                self->pushes_.pop_front();
+            }
+            co_await run(self, std::move(push));
+            self->completedPasses_.fetch_add(1);
+        }
+    }
+
+  private:
+    static Task<void> run(std::shared_ptr<Renderer> self, Push push) {
+        platform::MainQueue& main = self->dispatcher_->main();
+
+        // 1. The ids in model order, one group per id.
+        std::vector<IdGroup> groups;
+        std::unordered_map<std::string, std::size_t> groupOf;
+        for (const auto& model : push.models) {
+            if (!model) continue;
+            const auto [it, inserted] = groupOf.try_emplace(model->id, groups.size());
+            if (inserted) groups.push_back({model->id, {}, nullptr, false});
+            groups[it->second].models.push_back(model.get());
+        }
+
+        // 2, 3. Stale ids: in the table, not in this push.
+        const std::vector<std::string> known = co_await onMain(main, [&] {
+            std::vector<std::string> ids;
+            ids.reserve(self->views_.size());
+            for (const auto& [id, state] : self->views_) ids.push_back(id);
+            return ids;
+        });
+        std::vector<std::string> stale;
+        for (const auto& id : known)
+            if (!groupOf.contains(id)) stale.push_back(id);
+
+        // 4, 5. Without a map view the pass changes nothing; otherwise stale views go first.
+        const bool mapAlive = co_await onMain(main, [&] {
+            if (self->map_.expired()) return false;
+            self->removeStaleViews(stale, push.forceClear);
+            return true;
+        });
+        if (!mapAlive) co_return;
+
+        // 6. Create or update one view state per id: the table and the creation on the main
+        // thread, the reading of the models concurrently on the pool.
+        if (!self->map_.expired()) {
+            co_await onMain(main, [&] {
+                const auto map = self->map_.lock();
+                for (auto& group : groups) {
+                    const auto it = self->views_.find(group.id);
+                    if (it != self->views_.end()) {
+                        group.state = it->second;
+                    } else if (map) {
+                        group.state = ViewState::create(*group.models.front(), map, self->is2dModelsEnabled(),
+                                                        self->isFloorPlanEnabled(), self->clock_);
+                        group.created = true;
+                    }
+                }
+            });
+            co_await updateAll(self->dispatcher_->background(), groups);
+            co_await onMain(main, [&] {
+                for (auto& group : groups)
+                    if (group.created) self->views_.emplace(group.id, group.state);
+            });
+        }
+
+        // 7. The pass's list, in model order.
+        std::vector<std::shared_ptr<ViewState>> list = co_await onMain(main, [&] {
+            std::vector<std::shared_ptr<ViewState>> out;
+            out.reserve(groups.size());
+            for (const auto& group : groups) {
+                const auto it = self->views_.find(group.id);
+                if (it != self->views_.end()) out.push_back(it->second);
+            }
+            return out;
+        });
+
+        // 9. Every view of the list applies its recorded operations on the main thread.
+        co_await renderAll(self->dispatcher_->background(), main, list);
+    }
+
+    static Task<void> updateAll(platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
+        const std::size_t chunks = std::min<std::size_t>(groups.size(), pool.threadCount() * 4);
+        std::vector<Task<void>> tasks;
+        tasks.reserve(chunks);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            tasks.push_back([](std::vector<IdGroup>& all, std::size_t first, std::size_t step) -> Task<void> {
+                for (std::size_t i = first; i < all.size(); i += step) {
+                    if (!all[i].state) continue;
+                    for (const auto* model : all[i].models) all[i].state->update(*model);
+                }
+                co_return;
+            }(groups, c, chunks));
+        }
+        co_await platform::async::whenAll(pool, std::move(tasks));
+    }
+
+    static Task<void> renderAll(platform::BackgroundPool& pool, platform::MainQueue& main,
+                                const std::vector<std::shared_ptr<ViewState>>& list) {
+        std::vector<Task<void>> tasks;
+        tasks.reserve(list.size() / kRenderBatch + 1);
+        for (std::size_t first = 0; first < list.size(); first += kRenderBatch) {
+            const std::size_t last = std::min(list.size(), first + kRenderBatch);
+            tasks.push_back(onMain(main, [&list, first, last] {
+                for (std::size_t i = first; i < last; ++i) list[i]->render();
+            }));
+        }
+        co_await platform::async::whenAll(pool, std::move(tasks));
+    }
+};
+
+std::shared_ptr<Renderer> Renderer::create(const std::shared_ptr<gms::MapView>& map, Clock clock) {
+    return std::shared_ptr<Renderer>(new Renderer(map, std::move(clock)));
+}
+
+Renderer::Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock)
+    : map_(map), dispatcher_(map ? map->sharedDispatcher() : nullptr), clock_(std::move(clock)) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::render(std::vector<hv::HVViewModelPtr> models, hv::HVCollisionHandling collisionHandling,
+                      bool forceClear) {
+    if (!dispatcher_) return;  // made without a map view: there is nothing to draw on
+    bool start = false;
+    {
+        std::lock_guard lock(pushesMutex_);
+        pushes_.push_back({std::move(models), collisionHandling, forceClear});
+        start = !std::exchange(draining_, true);
+    }
+    if (start) platform::async::detach(dispatcher_->background(), Pass::drain(shared_from_this()));
+}
+
+void Renderer::removeStaleViews(const std::vector<std::string>& ids, bool forceClear) {
+    platform::requireMainThread("Renderer.removeStaleViews");
+    const double now = clock_();
+    for (const auto& id : ids) {
+        const std::size_t count = views_.size();
+        const auto it = views_.find(id);
+        const double tag = it != views_.end() ? it->second->lastTimeTag : 0.0;
+        if (now - tag > kGraceSeconds || count > kMaxViews || forceClear) {
+            if (it != views_.end()) {
+                it->second->remove();
+                views_.erase(it);
+            }
+        }
+    }
+}
+
+const std::unordered_map<std::string, std::shared_ptr<ViewState>>& Renderer::views() const {
+    platform::requireMainThread("Renderer.views");
+    return views_;
+}
+
+}  // namespace hvgm

@@ -1,0 +1,129 @@
+#include "render/view_state.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/dispatch/main_queue.hpp"
+#include "platform/mapsdk/ground_overlay.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/view_state_operations.hpp"
+#include "render/z_index.hpp"
+
+namespace hvgm {
+
+Clock steadyClock() {
+    return [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+}
+
+std::shared_ptr<ViewState> ViewState::create(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map,
+                                             bool is2dModelsEnabled, bool isFloorPlanEnabled, Clock clock) {
+    platform::requireMainThread("ViewState.init");
+    std::shared_ptr<ViewState> state(
+        new ViewState(model, map, is2dModelsEnabled, isFloorPlanEnabled, std::move(clock)));
+    const std::weak_ptr<gms::UserObject> self = state;
+    state->marker->setUserData(self);
+    state->overlay2D->setUserData(self);
+    return state;
+}
+
+ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map, bool is2dModelsEnabled,
+                     bool isFloorPlanEnabled, Clock clock)
+    : map(map),
+      id(model.id),
+      lastTimeTag(clock()),
+      marker(gms::Marker::create({0.0, 0.0})),
+      overlay2D(gms::GroundOverlay::create()),
+      is2dModelsEnabled(is2dModelsEnabled),
+      isFloorPlanEnabled(isFloorPlanEnabled),
+      clock_(std::move(clock)) {
+    marker->setZIndex(kViewMarkerZIndex);
+}
+
+ViewState::~ViewState() = default;
+
+void ViewState::update(const hv::HVViewModel& /*model*/) { lastTimeTag = clock_(); }
+
+void ViewState::render() {
+    platform::requireMainThread("ViewState.render");
+    const auto mapView = map.lock();
+    if (!mapView) return;  // the operations stay recorded
+    for (MapOperation operation : deltaOperations.values()) operation(*this, *mapView);
+}
+
+void ViewState::remove() {
+    platform::requireMainThread("ViewState.remove");
+    marker->setIcon(nullptr);
+    marker->setMap(nullptr);
+    overlay2D->setIcon(nullptr);
+    overlay2D->setMap(nullptr);
+    for (const auto& polygon : polygons) polygon->setMap(nullptr);
+    for (const auto& polygon : floorPlanPolygons) polygon->setMap(nullptr);
+    deltaOperations.removeAll();
+}
+
+std::optional<platform::Rect> ViewState::screenRect() const {
+    platform::requireMainThread("ViewState.screenRect");
+    if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
+    if (!markerPosition || !markerIcon || !imageBundle) return std::nullopt;
+    const auto mapView = map.lock();
+    if (!mapView) return std::nullopt;
+    platform::Size size;
+    switch (markerState_) {
+        case MarkerState::VISIBLE_ICON:
+            size = imageBundle->iconSize;
+            break;
+        case MarkerState::VISIBLE_LABEL:
+            size = imageBundle->labelSize;
+            break;
+        default:
+            if (!imageBundle->both) return std::nullopt;
+            size = imageBundle->both->size();
+            break;
+    }
+    const platform::Point p = mapView->projection().pointForCoordinate(*markerPosition);
+    return platform::Rect{{p.x - size.width * markerAnchor.x, p.y - size.height * markerAnchor.y}, size};
+}
+
+void ViewState::record(StateOperation operation) { deltaOperations.set(operation, operationFor(operation)); }
+
+void ViewState::setMarkerState(MarkerState state) {
+    markerState_ = state;
+    if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE) {
+        record(StateOperation::MARKER_VISIBLITY);
+        return;
+    }
+    markerIcon = nullptr;
+    if (imageBundle) {
+        switch (state) {
+            case MarkerState::VISIBLE_ICON:
+                markerIcon = imageBundle->icon;
+                break;
+            case MarkerState::VISIBLE_LABEL:
+                markerIcon = imageBundle->label;
+                break;
+            default:
+                markerIcon = imageBundle->both;
+                break;
+        }
+    }
+    record(StateOperation::MARKER_ICON);
+    record(StateOperation::MARKER_VISIBLITY);
+}
+
+void ViewState::setModel2DState(Model2DState state) {
+    const bool changed = state != model2DState_;
+    model2DState_ = state;
+    if (changed) record(StateOperation::MODEL2D_VISIBILITY);
+}
+
+void ViewState::setModel2DBearing(std::optional<double> bearing) {
+    // Compared as doubles, so NaN never equals itself and always records.
+    const bool same = (!model2DBearing_ && !bearing) || (model2DBearing_ && bearing && *model2DBearing_ == *bearing);
+    model2DBearing_ = bearing;
+    if (!same) record(StateOperation::MODEL2D_BEARING);
+}
+
+}  // namespace hvgm

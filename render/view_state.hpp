@@ -1,0 +1,148 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/color.hpp"
+#include "platform/base/coordinate.hpp"
+#include "platform/base/geometry.hpp"
+#include "platform/core/hv_thread_safe_dictionary.hpp"
+#include "platform/core/hv_view_model.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/mapsdk/overlay.hpp"
+#include "platform/mapsdk/path.hpp"
+#include "render/view_state_enums.hpp"
+
+namespace gms {
+class GroundOverlay;
+class MapView;
+class Marker;
+class Polygon;
+}  // namespace gms
+
+namespace hvgm {
+
+class IconLabelBundle;
+struct Model2DBundle;
+class ViewState;
+
+/// Seconds on a steady clock. View states stamp their updates with it and the renderer measures
+/// its removal grace time against it; tests inject their own.
+using Clock = std::function<double()>;
+Clock steadyClock();
+
+/// A recorded map change: it reads the view state's fields when it runs, on the main thread.
+/// A plain function, so a view state and its recorded operations do not keep each other alive.
+using MapOperation = void (*)(ViewState&, gms::MapView&);
+
+/// The drawing state of one view model: the map objects drawn for it (one marker, the area
+/// polygons, the floor-plan polygons, one ground overlay), the values last read from the model,
+/// and the map operations recorded since construction or the last remove().
+///
+/// Threads: construction, render(), remove() and screenRect() run on the main thread and
+/// check it. update(model) runs on any thread and only stores fields and records operations;
+/// the renderer never runs it while the same view state renders (see Renderer). The fields are
+/// plain: whoever writes them off the main thread must not overlap with the main thread's reads.
+///
+/// Ownership: whoever keeps the view state owns it; it owns its map objects, which carry it as
+/// user data without keeping it alive. Dropping a view state changes nothing on the map; only
+/// remove() takes its objects off.
+class ViewState : public gms::UserObject, public std::enable_shared_from_this<ViewState> {
+  public:
+    /// A view state for `model` (only its id is read) on `map`; nothing recorded, nothing on the
+    /// map. Main thread.
+    static std::shared_ptr<ViewState> create(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map,
+                                             bool is2dModelsEnabled, bool isFloorPlanEnabled,
+                                             Clock clock = steadyClock());
+    ~ViewState() override;
+
+    /// Reads the model into the fields and records the map operations it needs; any thread.
+    void update(const hv::HVViewModel& model);
+
+    /// Applies every recorded operation to the map view; nothing when the map view is gone.
+    /// Main thread.
+    void render();
+
+    /// Takes every map object of the view state off the map and forgets the recorded
+    /// operations. Main thread.
+    void remove();
+
+    /// The marker's rectangle in screen points, or none when it shows nothing. Main thread.
+    std::optional<platform::Rect> screenRect() const;
+
+    /// Records `operation`, replacing a pending one of the same kind.
+    void record(StateOperation operation);
+    /// Whether an operation of that kind is recorded.
+    bool hasRecorded(StateOperation operation) const { return deltaOperations.contains(operation); }
+
+    // Fields with recording setters.
+    MarkerState markerState() const { return markerState_; }
+    /// Every assignment, changed or not, picks the marker's image for the state and records
+    /// MARKER_ICON (visible states) and MARKER_VISIBLITY.
+    void setMarkerState(MarkerState state);
+    Model2DState model2DState() const { return model2DState_; }
+    /// Records MODEL2D_VISIBILITY when the state changes.
+    void setModel2DState(Model2DState state);
+    std::optional<double> model2DBearing() const { return model2DBearing_; }
+    /// Records MODEL2D_BEARING when presence or value changes (NaN always counts as a change).
+    void setModel2DBearing(std::optional<double> bearing);
+
+    const std::weak_ptr<gms::MapView> map;
+    const std::string id;
+    double lastTimeTag;
+    hv::HVThreadSafeDictionary<StateOperation, MapOperation> deltaOperations{"Halvora.GoogleViewStateOperationsQueue"};
+    const std::shared_ptr<gms::Marker> marker;
+    std::vector<std::shared_ptr<gms::Polygon>> polygons;
+    std::vector<std::shared_ptr<gms::Polygon>> floorPlanPolygons;
+    const std::shared_ptr<gms::GroundOverlay> overlay2D;
+    std::optional<platform::Point> InfoWindowAnchorPoint;
+    const bool is2dModelsEnabled;
+    const bool isFloorPlanEnabled;
+    bool shouldShowInfoWindow = false;
+    double poiArea = 0.0;
+    std::shared_ptr<const IconLabelBundle> imageBundle;
+    std::shared_ptr<const Model2DBundle> model2dBundle;
+    bool forceRender = false;
+    std::optional<std::string> infoWindowText;
+    platform::Point markerAnchor{0.5, 0.5};
+    std::optional<platform::Coordinate> markerPosition;
+    platform::ImagePtr markerIcon;
+    bool markerClickable = false;
+    PolygonState floorPlanState = PolygonState::UNDEFINED;
+    std::optional<platform::Color> floorPlanStrokeColor;
+    std::optional<double> floorPlanStrokeWidth;
+    std::optional<platform::Color> floorPlanFillColor;
+    std::optional<std::vector<gms::MutablePath>> floorPlanGeometries;
+    PolygonState polygonState = PolygonState::UNDEFINED;
+    std::optional<platform::Color> polygonFillColor;
+    std::optional<platform::Color> polygonStrokeColor;
+    std::optional<double> polygonStrokeWidth;
+    std::optional<std::vector<gms::MutablePath>> polygonGeometries;
+    bool polygonClickable = false;
+    std::optional<platform::Coordinate> model2DPosition;
+    platform::ImagePtr model2DImage;
+    bool model2DClickable = false;
+    platform::Size iconSize;
+    platform::Size labelSize;
+    double model2DWidthMeters = 0.0;
+    double model2DHeightMeters = 0.0;
+
+    // The encoded-path texts of `polygons` and `floorPlanPolygons`, index for index: a polygon's
+    // path never changes once made, so its identity is computed once.
+    std::vector<std::string> polygonPathTexts;
+    std::vector<std::string> floorPlanPathTexts;
+
+  private:
+    ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map, bool is2dModelsEnabled,
+              bool isFloorPlanEnabled, Clock clock);
+
+    Clock clock_;
+    MarkerState markerState_ = MarkerState::UNDEFINED;
+    Model2DState model2DState_ = Model2DState::UNDEFINED;
+    std::optional<double> model2DBearing_;
+};
+
+}  // namespace hvgm

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "platform/mapsdk/marker.hpp"
+#include "render/renderer.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using hvgm::Renderer;
+using namespace std::chrono_literals;
+
+hv::HVViewModelPtr model(const std::string& id) {
+    auto m = std::make_shared<hv::HVViewModel>();
+    m->id = id;
+    return m;
+}
+
+std::vector<hv::HVViewModelPtr> models(const std::string& prefix, int count, int first = 0) {
+    std::vector<hv::HVViewModelPtr> out;
+    for (int i = first; i < first + count; ++i) out.push_back(model(prefix + std::to_string(i)));
+    return out;
+}
+
+class RendererTest : public ::testing::Test {
+  protected:
+    void push(std::vector<hv::HVViewModelPtr> ms, bool force = false) {
+        const auto before = renderer->completedPasses();
+        renderer->render(std::move(ms), hv::HVCollisionHandling::off, force);
+        ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() > before; }));
+    }
+    std::set<std::string> ids() {
+        std::set<std::string> out;
+        for (const auto& [id, state] : renderer->views()) out.insert(id);
+        return out;
+    }
+
+    testing_support::MapFixture f;
+    testing_support::FakeClock clock;
+    std::shared_ptr<Renderer> renderer = Renderer::create(f.mapView, clock.clock());
+};
+
+// Stale views must outlive a short absence, go after their grace, and go at once when forced.
+TEST_F(RendererTest, StaleViewsGoAfterTheGraceTimeOrAtOnceWhenForced) {
+    push(models("a", 3));
+    EXPECT_EQ(ids().size(), 3u);
+    push({});
+    EXPECT_EQ(ids().size(), 3u);  // within the grace time
+    clock.advance(10.0);
+    push({});
+    EXPECT_EQ(ids().size(), 3u);  // exactly 10 s is not more than the grace time
+    clock.advance(0.001);
+    push({});
+    EXPECT_TRUE(ids().empty());
+
+    push(models("b", 3));
+    push({}, /*force=*/true);
+    EXPECT_TRUE(ids().empty());
+}
+
+// A removed view state must take its map objects with it.
+TEST_F(RendererTest, RemovedViewStatesLeaveNothingOnTheMap) {
+    push(models("a", 2));
+    auto state = renderer->views().at("a0");
+    state->setMarkerState(hvgm::MarkerState::VISIBLE_LABEL);
+    state->render();
+    ASSERT_EQ(state->marker->map(), f.mapView);
+    push({}, true);
+    EXPECT_EQ(state->marker->map(), nullptr);
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+}
+
+// Over the cap, stale views go regardless of age until the table is back at the cap.
+TEST_F(RendererTest, TableOverTheCapShrinksToIt) {
+    auto all = models("v", 300);
+    push(all);
+    clock.advance(5.0);
+    push(std::vector<hv::HVViewModelPtr>(all.begin(), all.begin() + 200));
+    EXPECT_EQ(ids().size(), 250u);
+    clock.advance(5.5);
+    push(std::vector<hv::HVViewModelPtr>(all.begin(), all.begin() + 200));
+    EXPECT_EQ(ids().size(), 200u);
+}
+
+// A model that comes back within the grace time keeps its view state and map objects.
+TEST_F(RendererTest, ModelThatComesBackWithinTheGraceKeepsItsViewState) {
+    push(models("a", 2));
+    const auto first = renderer->views().at("a1");
+    const auto marker = first->marker;
+    push(models("a", 1));
+    clock.advance(9.0);
+    const double before = first->lastTimeTag;
+    push(models("a", 2));
+    EXPECT_EQ(renderer->views().at("a1"), first);
+    EXPECT_EQ(first->marker, marker);
+    EXPECT_GT(first->lastTimeTag, before);  // updated, not created again
+}
+
+// An id pushed twice in one push must still get one view state.
+TEST_F(RendererTest, IdRepeatedInOnePushGetsOneViewState) {
+    auto ms = models("a", 2);
+    ms.push_back(model("a0"));
+    push(ms);
+    EXPECT_EQ(ids(), (std::set<std::string>{"a0", "a1"}));
+}
+
+TEST_F(RendererTest, SwitchesAreHandedToNewViewStatesOnly) {
+    renderer->setIsFloorPlanEnabled(true);
+    push(models("a", 1));
+    renderer->setIsFloorPlanEnabled(false);
+    renderer->setIs2dModelsEnabled(true);
+    push(models("a", 2));
+    EXPECT_TRUE(renderer->views().at("a0")->isFloorPlanEnabled);
+    EXPECT_FALSE(renderer->views().at("a0")->is2dModelsEnabled);
+    EXPECT_FALSE(renderer->views().at("a1")->isFloorPlanEnabled);
+    EXPECT_TRUE(renderer->views().at("a1")->is2dModelsEnabled);
+}
+
+// Once the application has released its map view, pushes must change nothing.
+TEST_F(RendererTest, PushAfterTheMapViewIsGoneChangesNothing) {
+    push(models("a", 2));
+    f.mapView.reset();
+    push(models("b", 2), true);
+    EXPECT_EQ(ids(), (std::set<std::string>{"a0", "a1"}));
+}
+
+// Pushes from many threads must never leave two view states for one id, nor objects of a
+// removed view state on the map; the forced last push decides the table.
+TEST_F(RendererTest, ConcurrentPushesEndWithTheLastForcedPush) {
+    std::vector<std::thread> threads;
+    std::atomic<int> pushed{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                auto ms = models("m", 40, (t * 7 + i) % 60);
+                renderer->render(std::move(ms), hv::HVCollisionHandling::off, i % 5 == 0);
+                ++pushed;
+            }
+        });
+    }
+    // Pump while the threads push, so passes interleave with them.
+    ASSERT_TRUE(f.pumpUntil([&] { return pushed.load() == 100; }));
+    for (auto& t : threads) t.join();
+    // A forced push of a known set last; passes run in push order, so it is the 101st to end.
+    renderer->render(models("m", 10, 95), hv::HVCollisionHandling::off, true);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 101; }));
+    EXPECT_EQ(ids().size(), 10u);
+    for (int i = 95; i < 105; ++i) EXPECT_TRUE(ids().contains("m" + std::to_string(i)));
+    for (const auto& overlay : f.mapView->overlays()) {
+        const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay->userData());
+        ASSERT_NE(data, nullptr);
+        auto state = std::dynamic_pointer_cast<hvgm::ViewState>(data->lock());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(renderer->views().at(state->id), state);
+    }
+}
+
+}  // namespace
