@@ -1,0 +1,31 @@
+#include "platform/core/hv_route.hpp"
+
+#include <simdjson.h>
+
+#include "platform/mapsdk/polyline_codec.hpp"
+
+namespace hv {
+
+HVEncodedPolylineInternal HVEncodedPolylineInternal::decodeJson(std::string_view json) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(simdjson::padded_string(json)).get(root) != simdjson::SUCCESS) {
+        throw HVDecodingError("encoded polyline: the text is not JSON");
+    }
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) {
+        throw HVDecodingError("encoded polyline: the JSON is not an object");
+    }
+    std::string_view points;
+    const auto error = object["points"].get_string().get(points);
+    if (error == simdjson::NO_SUCH_FIELD) throw HVDecodingError("encoded polyline: key \"points\" not found");
+    if (error != simdjson::SUCCESS) throw HVDecodingError("encoded polyline: \"points\" is not a string");
+    auto coordinates = gms::decodePolyline(points);
+    if (!coordinates) throw HVDecodingError("encoded polyline: \"points\" is not a valid encoded polyline");
+    HVEncodedPolylineInternal polyline;
+    polyline.points_ = std::string(points);
+    polyline.coordinates_ = std::move(*coordinates);
+    return polyline;
+}
+
+}  // namespace hv

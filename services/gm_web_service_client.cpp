@@ -1,0 +1,78 @@
+#include "services/gm_web_service_client.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "services/gm_request_error.hpp"
+
+namespace hvgm {
+namespace {
+
+// Seconds since 1970 plus the 10 s the web services need to take "now" as not yet past, as
+// decimal text. Throws for seconds a request cannot carry rather than sending garbage.
+std::string timeText(double wholeSeconds, std::string_view item) {
+    constexpr double kLimit = 0x1p63;  // first double outside the signed 64-bit range
+    if (!std::isfinite(wholeSeconds) || wholeSeconds < -kLimit || wholeSeconds >= kLimit) {
+        throw GMRequestError("cannot send \"" + std::string(item) + "\": the date is outside the range of a request");
+    }
+    const auto seconds = static_cast<std::int64_t>(wholeSeconds);
+    if (seconds > std::numeric_limits<std::int64_t>::max() - 10) {
+        throw GMRequestError("cannot send \"" + std::string(item) + "\": the date is outside the range of a request");
+    }
+    return std::to_string(seconds + 10);
+}
+
+}  // namespace
+
+GMWebServiceClient::GMWebServiceClient(std::string apiKey, std::string baseUrl, platform::HttpClient& http)
+    : apiKey_(std::move(apiKey)), baseUrl_(std::move(baseUrl)), http_(&http) {}
+
+void GMWebServiceClient::applyConfig(const hv::HVDirectionsConfig& config) {
+    travelMode_ = travelModeFor(config.travelMode);
+    avoids_ = avoidsFor(config.avoidTypes);
+}
+
+std::string GMWebServiceClient::buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
+                                                const hv::HVDirectionsConfig& config) {
+    applyConfig(config);
+    std::vector<QueryItem> items = std::move(locations);
+    items.push_back({"language", std::string(language)});
+    items.push_back({"units", std::string(wireText(units_))});
+    if (config.arrival) {
+        items.push_back({"arrival_time", timeText(std::trunc(hv::secondsSince1970(*config.arrival)), "arrival_time")});
+    } else if (config.departure) {
+        // std::round rounds halves away from zero.
+        items.push_back(
+            {"departure_time", timeText(std::round(hv::secondsSince1970(*config.departure)), "departure_time")});
+    } else {
+        items.push_back({"departure_time", "now"});
+    }
+    items.push_back({"mode", std::string(wireText(travelMode_))});
+    if (travelMode_ == GoogleTravelModes::transit) {
+        items.push_back({"transit_mode", std::string(wireText(transitMode_))});
+    }
+    if (!avoids_.empty()) {
+        std::string joined;
+        for (const auto avoid : avoids_) {
+            if (!joined.empty()) joined.push_back('|');
+            joined += wireText(avoid);
+        }
+        items.push_back({"avoid", std::move(joined)});
+    }
+    items.push_back({"traffic_model", std::string(wireText(trafficModel_))});
+    items.push_back({"transit_routing_preference", std::string(wireText(routingPreference_))});
+    items.push_back({"key", apiKey_});
+    return formUrl(baseUrl_, items);
+}
+
+platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop_token stop) const {
+    return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}}, std::move(stop));
+}
+
+void GMWebServiceClient::rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const {
+    const std::vector<std::string> secrets{apiKey_, percentEncodeQuery(apiKey_)};
+    throw error.inReply(std::string(subject), status, secrets);
+}
+
+}  // namespace hvgm

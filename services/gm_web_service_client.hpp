@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/hv_directions_config.hpp"
+#include "platform/net/http_client.hpp"
+#include "services/google_decoding_error.hpp"
+#include "services/google_json.hpp"
+#include "services/google_request_options.hpp"
+#include "services/query_url.hpp"
+
+namespace hvgm {
+
+/// What the directions and distance-matrix clients share: the API key, the endpoint, the six
+/// request options with their initial values, the query items after the locations, and the
+/// fetch. Not thread-safe: building a request writes `travelMode` and `avoids`, so one client
+/// object serves one query at a time (hand out a new client per query).
+class GMWebServiceClient {
+  public:
+    const std::string& apiKey() const { return apiKey_; }
+    const std::string& baseUrl() const { return baseUrl_; }
+
+    const std::string& language() const { return language_; }
+    void setLanguage(std::string language) { language_ = std::move(language); }
+    GoogleRoutingUnits units() const { return units_; }
+    void setUnits(GoogleRoutingUnits units) { units_ = units; }
+    GoogleTravelModes travelMode() const { return travelMode_; }
+    void setTravelMode(GoogleTravelModes mode) { travelMode_ = mode; }
+    GoogleTransitModes transitMode() const { return transitMode_; }
+    void setTransitMode(GoogleTransitModes mode) { transitMode_ = mode; }
+    const std::vector<GoogleAvoids>& avoids() const { return avoids_; }
+    void setAvoids(std::vector<GoogleAvoids> avoids) { avoids_ = std::move(avoids); }
+    GoogleTrafficModels trafficModel() const { return trafficModel_; }
+    void setTrafficModel(GoogleTrafficModels model) { trafficModel_ = model; }
+    GoogleRoutingPreference routingPreference() const { return routingPreference_; }
+    void setRoutingPreference(GoogleRoutingPreference preference) { routingPreference_ = preference; }
+
+    /// Copies the configuration's travel mode and avoid types into `travelMode` and `avoids`
+    /// (replacing the list); reads nothing else and changes no other field.
+    void applyConfig(const hv::HVDirectionsConfig& config);
+
+  protected:
+    /// `http` must outlive the client.
+    GMWebServiceClient(std::string apiKey, std::string baseUrl, platform::HttpClient& http);
+    ~GMWebServiceClient() = default;
+    GMWebServiceClient(const GMWebServiceClient&) = default;
+    GMWebServiceClient& operator=(const GMWebServiceClient&) = default;
+
+    /// The request URL: `locations` first, then "language" (= `language`), "units", the time
+    /// item from the configuration's arrival or departure, "mode", "transit_mode" for transit,
+    /// "avoid" when there is something to avoid, "traffic_model",
+    /// "transit_routing_preference" and "key". Applies the configuration first. Throws
+    /// GMRequestError for a date whose seconds since 1970 are not finite or too large.
+    std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
+                                const hv::HVDirectionsConfig& config);
+
+    /// Fetches `url` and decodes its body as T, whatever the HTTP status. Throws the
+    /// transport's errors and GoogleDecodingError (naming `subject` and the HTTP status); the key
+    /// is masked in every message.
+    template <class T>
+    T fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
+
+  private:
+    platform::HttpResponse get(const std::string& url, std::stop_token stop) const;
+    [[noreturn]] void rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const;
+
+    std::string apiKey_;
+    std::string baseUrl_;
+    platform::HttpClient* http_;
+    std::string language_ = "en";
+    GoogleRoutingUnits units_ = GoogleRoutingUnits::metric;
+    GoogleTravelModes travelMode_ = GoogleTravelModes::driving;
+    GoogleTransitModes transitMode_ = GoogleTransitModes::bus;
+    std::vector<GoogleAvoids> avoids_;
+    GoogleTrafficModels trafficModel_ = GoogleTrafficModels::bestGuess;
+    GoogleRoutingPreference routingPreference_ = GoogleRoutingPreference::lessWalking;
+};
+
+template <class T>
+T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop) const {
+    const auto response = get(url, std::move(stop));
+    try {
+        return fromJson<T>(response.body);
+    } catch (const GoogleDecodingError& error) {
+        rethrowInReply(error, subject, response.status);
+    }
+}
+
+}  // namespace hvgm

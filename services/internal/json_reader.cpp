@@ -1,0 +1,151 @@
+#include "services/internal/json_reader.hpp"
+
+#include <vector>
+
+namespace hvgm::json {
+
+std::string Path::text() const {
+    std::vector<const Path*> chain;
+    for (const Path* p = this; p != nullptr; p = p->parent) chain.push_back(p);
+    std::string out = "$";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Path& p = **it;
+        if (p.isIndex) {
+            out += "[" + std::to_string(p.index) + "]";
+        } else if (!p.key.empty()) {
+            out += ".";
+            out += p.key;
+        }
+    }
+    return out;
+}
+
+void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail) {
+    throw Failure{kind, path.text(), std::move(detail)};
+}
+
+std::string_view typeName(simdjson::dom::element_type type) {
+    using simdjson::dom::element_type;
+    switch (type) {
+        case element_type::ARRAY:
+            return "an array";
+        case element_type::OBJECT:
+            return "an object";
+        case element_type::INT64:
+        case element_type::UINT64:
+        case element_type::DOUBLE:
+            return "a number";
+        case element_type::STRING:
+            return "a string";
+        case element_type::BOOL:
+            return "a Boolean";
+        case element_type::NULL_VALUE:
+            return "null";
+    }
+    return "a value";
+}
+
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kLimit = 64;
+    if (text.size() <= kLimit) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, kLimit)) + "...\"";
+}
+
+namespace {
+
+[[noreturn]] void mismatch(std::string_view expected, simdjson::dom::element value, const Path& path) {
+    fail(GoogleDecodingError::Kind::typeMismatch, path,
+         "expected " + std::string(expected) + ", found " + std::string(typeName(value.type())));
+}
+
+}  // namespace
+
+void readString(simdjson::dom::element value, const Path& path, std::string& out) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) mismatch("a string", value, path);
+    out.assign(text);
+}
+
+void readDouble(simdjson::dom::element value, const Path& path, double& out) {
+    using simdjson::dom::element_type;
+    switch (value.type()) {
+        case element_type::DOUBLE:
+            out = value.get_double().value_unsafe();
+            return;
+        case element_type::INT64:
+            out = static_cast<double>(value.get_int64().value_unsafe());
+            return;
+        case element_type::UINT64:
+            out = static_cast<double>(value.get_uint64().value_unsafe());
+            return;
+        default:
+            mismatch("a number", value, path);
+    }
+}
+
+void readInt64(simdjson::dom::element value, const Path& path, std::int64_t& out) {
+    using simdjson::dom::element_type;
+    switch (value.type()) {
+        case element_type::INT64:
+            out = value.get_int64().value_unsafe();
+            return;
+        case element_type::UINT64:
+            fail(GoogleDecodingError::Kind::dataCorrupted, path,
+                 std::to_string(value.get_uint64().value_unsafe()) + " does not fit a signed 64-bit integer");
+        case element_type::DOUBLE: {
+            // A whole number written with a fraction or an exponent ("4.0", "1e3") is still
+            // the integer it denotes; anything else is not an integer.
+            const double d = value.get_double().value_unsafe();
+            if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63) {
+                out = static_cast<std::int64_t>(d);
+                return;
+            }
+            fail(GoogleDecodingError::Kind::dataCorrupted, path,
+                 "the number " + std::to_string(d) + " is not a whole number in the signed 64-bit range");
+        }
+        default:
+            mismatch("an integer", value, path);
+    }
+}
+
+simdjson::dom::array readArray(simdjson::dom::element value, const Path& path) {
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) mismatch("an array", value, path);
+    return array;
+}
+
+simdjson::dom::object readObject(simdjson::dom::element value, const Path& path) {
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) mismatch("an object", value, path);
+    return object;
+}
+
+simdjson::dom::element parseRoot(std::string_view json) {
+    // One parser per thread keeps its buffers from reply to reply; the DOM it returns lives
+    // until this thread's next parse, and every reader copies out before returning.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const auto error = parser.parse(json.data(), json.size()).get(root);
+    if (error != simdjson::SUCCESS) {
+        throw GoogleDecodingError({GoogleDecodingError::Kind::dataCorrupted, "$",
+                                   "the text is not valid JSON (" + std::string(simdjson::error_message(error)) + ")",
+                                   std::nullopt, std::nullopt, std::nullopt});
+    }
+    return root;
+}
+
+void rethrowWithStatus(const Failure& failure, simdjson::dom::element root) {
+    GoogleDecodingError::Details details{failure.kind, failure.path, failure.detail,
+                                         std::nullopt, std::nullopt, std::nullopt};
+    simdjson::dom::object object;
+    if (root.get_object().get(object) == simdjson::SUCCESS) {
+        std::string_view text;
+        if (object["status"].get_string().get(text) == simdjson::SUCCESS) details.status = std::string(text);
+        if (object["error_message"].get_string().get(text) == simdjson::SUCCESS) {
+            details.errorMessage = std::string(text);
+        }
+    }
+    throw GoogleDecodingError(std::move(details));
+}
+
+}  // namespace hvgm::json

@@ -1,0 +1,140 @@
+#pragma once
+
+// Reads the web services' JSON replies into our reply types with simdjson's DOM. Internal to
+// services/: only .cpp files include it, so simdjson stays out of the public headers.
+//
+// A reply type describes its fields once, in a function found by argument-dependent lookup:
+//     template <class V> void describe(V& v, GoogleLeg& leg) { v("distance", leg.distance); ... }
+// A field of type std::optional<X> is optional (missing or null leaves it absent); any other
+// field is required. Enumerations read themselves through `readEnum(element, path, value)`.
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "services/google_decoding_error.hpp"
+
+namespace hvgm::json {
+
+/// Where a value sits in the document; built on the stack as the reader descends, turned into
+/// text ("$.routes[0].legs") only when something fails.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+
+    std::string text() const;
+};
+
+/// What the reader throws; decodeRoot turns it into a GoogleDecodingError.
+struct Failure {
+    GoogleDecodingError::Kind kind;
+    std::string path;
+    std::string detail;
+};
+
+[[noreturn]] void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail);
+/// "a string", "an array", ... for messages.
+std::string_view typeName(simdjson::dom::element_type type);
+/// A short, quoted excerpt of a text from the reply, for messages.
+std::string quoted(std::string_view text);
+
+void readString(simdjson::dom::element value, const Path& path, std::string& out);
+void readDouble(simdjson::dom::element value, const Path& path, double& out);
+void readInt64(simdjson::dom::element value, const Path& path, std::int64_t& out);
+simdjson::dom::array readArray(simdjson::dom::element value, const Path& path);
+simdjson::dom::object readObject(simdjson::dom::element value, const Path& path);
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+void read(simdjson::dom::element value, const Path& path, T& out);
+
+/// Reads the fields of one JSON object, in the order the type describes them.
+struct FieldReader {
+    simdjson::dom::object object;
+    const Path& path;
+
+    template <class T>
+    void operator()(std::string_view key, T& field) {
+        const Path child{&path, key};
+        simdjson::dom::element value;
+        const bool present = object[key].get(value) == simdjson::SUCCESS;
+        if constexpr (IsOptional<T>::value) {
+            field.reset();
+            if (!present || value.is_null()) return;
+            typename T::value_type item{};
+            read(value, child, item);
+            field = std::move(item);
+        } else {
+            if (!present) fail(GoogleDecodingError::Kind::keyNotFound, child, "no key " + quoted(key));
+            if (value.is_null())
+                fail(GoogleDecodingError::Kind::valueNotFound, child, "null where a value is required");
+            read(value, child, field);
+        }
+    }
+};
+
+template <class T>
+void read(simdjson::dom::element value, const Path& path, T& out) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        readString(value, path, out);
+    } else if constexpr (std::is_same_v<T, double>) {
+        readDouble(value, path, out);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        readInt64(value, path, out);
+    } else if constexpr (IsVector<T>::value) {
+        const auto array = readArray(value, path);
+        out.clear();
+        out.reserve(array.size());
+        std::size_t index = 0;
+        for (const auto element : array) {
+            const Path child{&path, {}, index++, true};
+            if (element.is_null()) {
+                fail(GoogleDecodingError::Kind::valueNotFound, child, "null where a list element is required");
+            }
+            read(element, child, out.emplace_back());
+        }
+    } else if constexpr (std::is_enum_v<T>) {
+        readEnum(value, path, out);
+    } else {
+        FieldReader fields{readObject(value, path), path};
+        describe(fields, out);
+    }
+}
+
+/// Decodes a whole reply. Throws GoogleDecodingError; when the root is an object with a
+/// "status" text (and an "error_message"), the error carries them.
+template <class T>
+T decodeRoot(std::string_view json);
+
+simdjson::dom::element parseRoot(std::string_view json);
+[[noreturn]] void rethrowWithStatus(const Failure& failure, simdjson::dom::element root);
+
+template <class T>
+T decodeRoot(std::string_view json) {
+    const auto root = parseRoot(json);
+    try {
+        T out{};
+        read(root, Path{}, out);
+        return out;
+    } catch (const Failure& failure) {
+        rethrowWithStatus(failure, root);
+    }
+}
+
+}  // namespace hvgm::json
