@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -112,7 +111,10 @@ struct Transfer {
     bool done = false;
     bool cancelled = false;
     std::optional<HttpResponse> response;
-    std::exception_ptr error;
+    // The failure as plain data: the caller throws its own exception object, so that no
+    // exception (and its reference-counted message) is shared between threads.
+    std::optional<TransportError::Kind> errorKind;
+    std::string errorMessage;
 };
 
 struct HttpClient::Impl {
@@ -134,9 +136,7 @@ struct HttpClient::Impl {
         left.insert(left.end(), toAdd.begin(), toAdd.end());
         for (const auto& transfer : left) {
             if (transfer->easy) curl_multi_remove_handle(multi, transfer->easy.get());
-            finish(*transfer,
-                   std::make_exception_ptr(TransportError(TransportError::Kind::shutDown,
-                                                          describe(transfer->request) + " failed: client shut down")));
+            fail(*transfer, TransportError::Kind::shutDown, describe(transfer->request) + " failed: client shut down");
         }
         curl_multi_cleanup(multi);
     }
@@ -193,9 +193,7 @@ struct HttpClient::Impl {
             curl_multi_add_handle(multi, easy) == CURLM_OK;
         if (!configured) {
             transfer->easy.reset();
-            finish(*transfer,
-                   std::make_exception_ptr(TransportError(TransportError::Kind::other,
-                                                          describe(transfer->request) + " failed: could not set up")));
+            fail(*transfer, TransportError::Kind::other, describe(transfer->request) + " failed: could not set up");
             return;
         }
         transfer->bodyLimit = options.maxBodyBytes;
@@ -236,17 +234,18 @@ struct HttpClient::Impl {
             response.body = std::move(transfer->body);
             finish(*transfer, std::move(response));
         } else {
-            finish(*transfer, std::make_exception_ptr(failure(*transfer, code)));
+            if (transfer->tooLarge) {
+                fail(*transfer, TransportError::Kind::responseTooLarge,
+                     describe(transfer->request) + " failed: reply too large: the body passed " +
+                         std::to_string(options.maxBodyBytes) + " bytes");
+            } else {
+                fail(*transfer, kindOf(code), failure(*transfer, code));
+            }
         }
         transfer->easy.reset();
     }
 
-    TransportError failure(const Transfer& transfer, CURLcode code) const {
-        if (transfer.tooLarge) {
-            return TransportError(TransportError::Kind::responseTooLarge,
-                                  describe(transfer.request) + " failed: reply too large: the body passed " +
-                                      std::to_string(options.maxBodyBytes) + " bytes");
-        }
+    std::string failure(const Transfer& transfer, CURLcode code) const {
         const auto kind = kindOf(code);
         std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
         if (!detail.empty() && detail.back() == '\n') detail.pop_back();
@@ -258,7 +257,7 @@ struct HttpClient::Impl {
         if (osErrno != 0)
             message += ": " + std::error_code(static_cast<int>(osErrno), std::generic_category()).message();
         message += " (" + detail + ")";
-        return TransportError(kind, redactSecrets(std::move(message), transfer.request.secrets));
+        return redactSecrets(std::move(message), transfer.request.secrets);
     }
 
     void expireIdle() {
@@ -272,11 +271,9 @@ struct HttpClient::Impl {
             it = active.erase(it);
             curl_multi_remove_handle(multi, transfer->easy.get());
             transfer->easy.reset();
-            const auto seconds = std::chrono::duration<double>(options.idleTimeout).count();
-            finish(*transfer, std::make_exception_ptr(TransportError(TransportError::Kind::timedOut,
-                                                                     describe(transfer->request) +
-                                                                         " failed: timed out: nothing arrived for " +
-                                                                         std::to_string(seconds) + " s")));
+            fail(*transfer, TransportError::Kind::timedOut,
+                 describe(transfer->request) + " failed: timed out: nothing arrived for " +
+                     std::to_string(options.idleTimeout.count()) + " ms");
         }
     }
 
@@ -305,9 +302,10 @@ struct HttpClient::Impl {
         changed.notify_all();
     }
 
-    void finish(Transfer& transfer, std::exception_ptr error) {
+    void fail(Transfer& transfer, TransportError::Kind kind, std::string message) {
         std::lock_guard lock(mutex);
-        transfer.error = std::move(error);
+        transfer.errorKind = kind;
+        transfer.errorMessage = std::move(message);
         transfer.done = true;
         changed.notify_all();
     }
@@ -350,7 +348,7 @@ HttpResponse HttpClient::get(const HttpRequest& request, std::stop_token stop) {
         curl_multi_wakeup(impl_->multi);
         throw CancellationError(describe(request) + " cancelled");
     }
-    if (transfer->error) std::rethrow_exception(transfer->error);
+    if (transfer->errorKind) throw TransportError(*transfer->errorKind, transfer->errorMessage);
     return std::move(*transfer->response);
 }
 
