@@ -57,12 +57,14 @@ ImagePtr Image::render(Size size, double scale, const std::function<void(cairo_t
     cairo_t* cr = cairo_create(surface);
     draw(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    return ImagePtr(new Image(surface, size, scale));
+    return adopt(surface, size, scale);
 }
 
 ImagePtr Image::adopt(cairo_surface_t* surface, Size size, double scale) {
     cairo_surface_flush(surface);
+    // The image keeps its scale itself; a device scale left on the surface would apply twice
+    // when the image is drawn.
+    cairo_surface_set_device_scale(surface, 1.0, 1.0);
     return ImagePtr(new Image(surface, size, scale));
 }
 

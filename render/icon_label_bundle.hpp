@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/core/hv_view_model.hpp"
+#include "platform/graphics/image.hpp"
+
+namespace hvgm {
+
+/// Where a marker's label stands beside its icon in the combined image. The raw values are the
+/// core SDK's.
+enum class HVLabelPosition : int {
+    labelAboveIcon = 0,    // stacked, both centred horizontally
+    labelBelowIcon = 1,    // stacked, both centred horizontally
+    labelLeftOfIcon = 2,   // side by side, both centred vertically
+    labelRightOfIcon = 3,  // side by side, both centred vertically
+};
+
+/// The room between icon and label in a combined image, in points.
+inline constexpr double kIconLabelGap = 3.0;
+
+/// One marker's images: its icon, its label and the image that shows both. Sizes are in points,
+/// (0, 0) for a missing image. Made afresh on every update of a visible marker and shared
+/// between threads as `std::shared_ptr<const IconLabelBundle>`; never changed once made, so
+/// it needs no lock.
+class IconLabelBundle {
+  public:
+    /// Builds the bundle; `both` is `composeImage(icon, label, position)`. Any thread.
+    IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr label, HVLabelPosition position);
+
+    static std::shared_ptr<const IconLabelBundle> make(platform::ImagePtr icon, platform::ImagePtr label,
+                                                       HVLabelPosition position) {
+        return std::make_shared<const IconLabelBundle>(std::move(icon), std::move(label), position);
+    }
+
+    const platform::ImagePtr icon;
+    const platform::ImagePtr label;
+    const platform::Size iconSize;
+    const platform::Size labelSize;
+    /// The combined image, the one image present (the same object), or none.
+    platform::ImagePtr both;
+};
+
+using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
+
+/// Icon and label in one image, 3 points apart, laid out by `position`, rendered at
+/// `platform::mainScreenScale()` on a transparent background with fractional offsets kept.
+/// With only one of the two that same image object is returned; with neither, none. An empty
+/// icon still leaves the gap beside the label. Any thread.
+platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::ImagePtr& label,
+                                HVLabelPosition position);
+
+/// A 2D model's image with its extent on the ground: `widthMeters` west to east,
+/// `heightMeters` south to north.
+struct Model2DBundle {
+    platform::ImagePtr icon;
+    double widthMeters = 0.0;
+    double heightMeters = 0.0;
+};
+
+/// The view model's `model2D` data entry when it holds an image; none otherwise.
+platform::ImagePtr find2DModelImage(const hv::HVViewModel& model);
+
+}  // namespace hvgm
