@@ -6,6 +6,7 @@
 
 #include "services/google_decoding_error.hpp"
 #include "services/google_route_response.hpp"
+#include "tests/services/decoding_expectations.hpp"
 
 namespace hvgm {
 namespace {
@@ -79,14 +80,7 @@ TEST(DirectionsReplyDecoding, FailsWithTheKindAndPathOfTheFirstFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            fromJson<GoogleRouteResponse>(c.json);
-            ADD_FAILURE() << "decoded";
-        } catch (const GoogleDecodingError& error) {
-            EXPECT_EQ(error.kind(), c.kind) << error.what();
-            EXPECT_EQ(error.path(), c.path) << error.what();
-            EXPECT_NE(std::string(error.what()).find(c.path), std::string::npos) << error.what();
-        }
+        services_test::expectDecodingFailure<GoogleRouteResponse>(c.json, c.kind, c.path);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "services/google_decoding_error.hpp"
 #include "services/google_route_response.hpp"
+#include "tests/services/decoding_expectations.hpp"
 #include "tests/services/loopback_server.hpp"
 
 namespace hvgm {
@@ -136,15 +137,8 @@ TEST(DirectionsRealReply, RepliesThatCannotDecodeFailClearly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        try {
-            fromJson<GoogleRouteResponse>(readTestData("webservices/directions/" + c.file));
-            ADD_FAILURE() << "decoded";
-        } catch (const GoogleDecodingError& error) {
-            EXPECT_EQ(error.kind(), c.kind);
-            EXPECT_EQ(error.path(), c.path);
-            for (const auto& text : c.mentions)
-                EXPECT_NE(std::string(error.what()).find(text), std::string::npos) << error.what();
-        }
+        services_test::expectDecodingFailure<GoogleRouteResponse>(readTestData("webservices/directions/" + c.file),
+                                                                  c.kind, c.path, c.mentions);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "services/gm_request_error.hpp"
 #include "services/google_decoding_error.hpp"
 #include "services/google_distance_matrix.hpp"
+#include "tests/services/decoding_expectations.hpp"
 #include "tests/services/loopback_server.hpp"
 
 namespace hvgm {
@@ -149,13 +150,7 @@ TEST(DistanceMatrixDecoding, FailsOnValuesOfTheWrongType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        try {
-            fromJson<GoogleDistanceMatrix>(c.json);
-            ADD_FAILURE() << "decoded";
-        } catch (const GoogleDecodingError& error) {
-            EXPECT_EQ(error.kind(), c.kind) << error.what();
-            EXPECT_EQ(error.path(), c.path) << error.what();
-        }
+        services_test::expectDecodingFailure<GoogleDistanceMatrix>(c.json, c.kind, c.path);
     }
 }
 
