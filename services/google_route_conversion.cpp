@@ -1,7 +1,6 @@
 // The conversion of a decoded directions reply into the core SDK's route model.
 
 #include "platform/core/hv_log.hpp"
-#include "platform/mapsdk/polyline_codec.hpp"
 #include "services/google_route_response.hpp"
 #include "services/internal/json_writer.hpp"
 
@@ -72,14 +71,17 @@ hv::HVRouteStepInternal GoogleStep::toRouteStep() const {
     step.end_location = coordinateOf(endLocation);
     step.html_instructions = htmlInstructions.value_or("");
 
-    // A step without points is drawn as nothing rather than failing the route.
+    // A step without points is drawn as nothing rather than failing the route. The core's
+    // polyline decoding and the map SDK's are one codec, so the geometry is the path the
+    // polyline object holds: decoded once, and empty exactly when the core rejects the points.
     std::vector<hv::HVRouteCoordinateInternal> geometry;
     if (polyline && polyline->points) {
-        if (const auto path = gms::decodePolyline(*polyline->points)) {
-            geometry.reserve(path->size());
-            for (const auto& point : *path) geometry.emplace_back(point.latitude, point.longitude, 0.0);
-        }
         step.polyline = polylineOf(*polyline->points);
+        if (step.polyline) {
+            const auto& path = step.polyline->coordinates();
+            geometry.reserve(path.size());
+            for (const auto& point : path) geometry.emplace_back(point.latitude, point.longitude, 0.0);
+        }
     }
     step.geometry = std::move(geometry);
 

@@ -7,9 +7,10 @@
 namespace hv {
 
 HVEncodedPolylineInternal HVEncodedPolylineInternal::decodeJson(std::string_view json) {
-    simdjson::dom::parser parser;
+    // A parser allocates its buffers on first use; one per thread keeps them across steps.
+    thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(simdjson::padded_string(json)).get(root) != simdjson::SUCCESS) {
+    if (parser.parse(json.data(), json.size()).get(root) != simdjson::SUCCESS) {
         throw HVDecodingError("encoded polyline: the text is not JSON");
     }
     simdjson::dom::object object;
