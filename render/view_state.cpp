@@ -38,13 +38,12 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
       overlay2D(gms::GroundOverlay::create()),
       is2dModelsEnabled(is2dModelsEnabled),
       isFloorPlanEnabled(isFloorPlanEnabled),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      dispatcher_(map ? map->sharedDispatcher() : nullptr) {
     marker->setZIndex(kViewMarkerZIndex);
 }
 
 ViewState::~ViewState() = default;
-
-void ViewState::update(const hv::HVViewModel& /*model*/) { lastTimeTag = clock_(); }
 
 void ViewState::render() {
     platform::requireMainThread("ViewState.render");

@@ -23,6 +23,10 @@ class Marker;
 class Polygon;
 }  // namespace gms
 
+namespace platform {
+class Dispatcher;
+}
+
 namespace hvgm {
 
 class IconLabelBundle;
@@ -60,7 +64,14 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     ~ViewState() override;
 
     /// Reads the model into the fields and records the map operations it needs; any thread.
+    /// It touches no map object, apart from info-window anchors it sends to the main queue.
     void update(const hv::HVViewModel& model);
+
+    // The reading steps of update(model); any thread, no side effects.
+    static MarkerState readMarkerState(const hv::HVViewModel& model);
+    static std::shared_ptr<const IconLabelBundle> readImageBundle(const hv::HVViewModel& model);
+    static std::optional<platform::Coordinate> readPosition(const hv::HVViewModel& model,
+                                                            const std::optional<hv::HVViewModelFeature>& feature);
 
     /// Applies every recorded operation to the map view; nothing when the map view is gone.
     /// Main thread.
@@ -139,7 +150,14 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map, bool is2dModelsEnabled,
               bool isFloorPlanEnabled, Clock clock);
 
+    void readMarker(const hv::HVViewModel& model);
+    void applyIconPlacement(const hv::HVViewModelFeature& marker);
+    void applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre);
+    void sendInfoWindowAnchor(platform::Point anchor);
+
     Clock clock_;
+    // The map view's dispatcher: the main queue takes the info-window anchors update() sends.
+    std::shared_ptr<platform::Dispatcher> dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
     Model2DState model2DState_ = Model2DState::UNDEFINED;
     std::optional<double> model2DBearing_;

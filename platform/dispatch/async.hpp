@@ -7,16 +7,19 @@
 // awaitOnMain; nothing running on the main thread awaits work on the pool. Then no work queued
 // on the pool refers to the main queue, which lets Dispatcher::shutdown end everything in order.
 
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -40,9 +43,9 @@ inline boost::asio::thread_pool::executor_type backgroundExecutor(BackgroundPool
 template <class F>
 auto onMain(MainQueue& main, F step) -> Task<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    co_return co_await boost::asio::co_spawn(
-        mainExecutor(main), [step = std::move(step)]() mutable -> Task<R> { co_return step(); },
-        boost::asio::use_awaitable);
+    // Named rather than a temporary of the co_await expression (see whenAll).
+    auto call = [step = std::move(step)]() mutable -> Task<R> { co_return step(); };
+    co_return co_await boost::asio::co_spawn(mainExecutor(main), std::move(call), boost::asio::use_awaitable);
 }
 
 /// Awaits `task` on the main thread.
@@ -51,18 +54,57 @@ Task<T> awaitOnMain(MainQueue& main, Task<T> task) {
     co_return co_await boost::asio::co_spawn(mainExecutor(main), std::move(task), boost::asio::use_awaitable);
 }
 
+namespace detail {
+
+// A completion handler of any type, called once.
+struct Resumer {
+    virtual ~Resumer() = default;
+    virtual void resume() = 0;
+};
+
+template <class Handler>
+struct HandlerResumer final : Resumer {
+    explicit HandlerResumer(Handler h) : handler(std::move(h)) {}
+    void resume() override { std::move(handler)(); }
+    Handler handler;
+};
+
+}  // namespace detail
+
 /// A task group: runs every task concurrently on the background pool and resumes when all
 /// have ended. Tasks must not throw.
 inline Task<void> whenAll(BackgroundPool& pool, std::vector<Task<void>> tasks) {
     if (tasks.empty()) co_return;
-    using Op =
-        decltype(boost::asio::co_spawn(backgroundExecutor(pool), std::declval<Task<void>>(), boost::asio::deferred));
-    std::vector<Op> ops;
-    ops.reserve(tasks.size());
-    for (auto& task : tasks)
-        ops.push_back(boost::asio::co_spawn(backgroundExecutor(pool), std::move(task), boost::asio::deferred));
-    co_await boost::asio::experimental::make_parallel_group(std::move(ops))
-        .async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
+    // Everything the children touch lives in shared state, never in this frame: the last child
+    // to finish may resume this coroutine while another thread is still returning from
+    // starting the children.
+    struct Group {
+        std::mutex mutex;
+        std::size_t remaining = 0;
+        std::vector<Task<void>> tasks;
+        std::unique_ptr<detail::Resumer> done;
+    };
+    auto group = std::make_shared<Group>();
+    group->remaining = tasks.size();
+    group->tasks = std::move(tasks);
+    const auto executor = backgroundExecutor(pool);
+    // Named, not a temporary of the co_await expression: g++ 12 destroys captures of such
+    // temporaries twice.
+    auto start = [group, executor](auto handler) {
+        group->done = std::make_unique<detail::HandlerResumer<decltype(handler)>>(std::move(handler));
+        const std::size_t count = group->tasks.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            boost::asio::co_spawn(executor, std::move(group->tasks[i]), [group, executor](std::exception_ptr) {
+                std::unique_lock lock(group->mutex);
+                if (--group->remaining != 0) return;
+                // Posted, not called: resuming inline would nest every later step of the
+                // awaiting coroutine inside this child's stack.
+                boost::asio::post(executor, [done = std::move(group->done)] { done->resume(); });
+            });
+        }
+    };
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(start,
+                                                                                        boost::asio::use_awaitable);
 }
 
 /// Starts `task` on the background pool, detached: nobody awaits it.

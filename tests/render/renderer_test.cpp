@@ -15,9 +15,14 @@ namespace {
 using hvgm::Renderer;
 using namespace std::chrono_literals;
 
+// A view model whose marker shows an icon, so that its view state puts a marker on the map.
 hv::HVViewModelPtr model(const std::string& id) {
+    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
     auto m = std::make_shared<hv::HVViewModel>();
     m->id = id;
+    m->marker.emplace();
+    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
+    m->data[hv::HVModelData::icon] = icon;
     return m;
 }
 
@@ -67,9 +72,8 @@ TEST_F(RendererTest, StaleViewsGoAfterTheGraceTimeOrAtOnceWhenForced) {
 TEST_F(RendererTest, RemovedViewStatesLeaveNothingOnTheMap) {
     push(models("a", 2));
     auto state = renderer->views().at("a0");
-    state->setMarkerState(hvgm::MarkerState::VISIBLE_LABEL);
-    state->render();
     ASSERT_EQ(state->marker->map(), f.mapView);
+    ASSERT_EQ(f.mapView->overlayCount(), 2u);
     push({}, true);
     EXPECT_EQ(state->marker->map(), nullptr);
     EXPECT_EQ(f.mapView->overlayCount(), 0u);
@@ -151,6 +155,7 @@ TEST_F(RendererTest, ConcurrentPushesEndWithTheLastForcedPush) {
     ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 101; }));
     EXPECT_EQ(ids().size(), 10u);
     for (int i = 95; i < 105; ++i) EXPECT_TRUE(ids().contains("m" + std::to_string(i)));
+    EXPECT_EQ(f.mapView->overlayCount(), 10u);
     for (const auto& overlay : f.mapView->overlays()) {
         const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay->userData());
         ASSERT_NE(data, nullptr);

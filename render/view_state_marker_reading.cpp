@@ -1,0 +1,157 @@
+// Reading a view model's marker and info window into a view state.
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/dispatch/dispatcher.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/label_image.hpp"
+#include "render/view_state.hpp"
+
+namespace hvgm {
+namespace {
+
+using Key = hv::HVModelPropertyKey;
+
+}  // namespace
+
+void ViewState::update(const hv::HVViewModel& model) {
+    lastTimeTag = clock_();
+    readMarker(model);
+}
+
+void ViewState::readMarker(const hv::HVViewModel& model) {
+    const auto& feature = model.marker;
+    infoWindowText = feature ? feature->text(Key::markerLabelInfoWindow) : std::nullopt;
+    // Assigning the state picks the marker's image from the previous update's bundle; the new
+    // bundle below replaces it when it has an image.
+    setMarkerState(readMarkerState(model));
+
+    if (markerState() != MarkerState::INVISIBLE) {
+        const auto bundle = readImageBundle(model);
+        if (bundle->both) {
+            markerIcon = bundle->both;
+            record(StateOperation::MARKER_ICON);
+        }
+        imageBundle = bundle;
+        iconSize = bundle->iconSize;
+        labelSize = bundle->labelSize;
+
+        markerClickable = feature->boolean(Key::clickable).value_or(false);
+        record(StateOperation::MARKER_CLICKABLE);
+        // Only a stored false exempts the marker from collisions.
+        forceRender = feature->boolean(Key::isCollidable) == false;
+
+        if (bundle->both) {
+            // The icon's horizontal middle in the combined image, the icon standing at its left
+            // edge. An empty combined image has no middle to find; its centre serves.
+            const double width = bundle->both->size().width;
+            const double x = width > 0 ? bundle->iconSize.width * 0.5 / width : 0.5;
+            if (markerState() == MarkerState::VISIBLE_ICON) {
+                markerAnchor = {0.5, 0.5};
+                record(StateOperation::MARKER_ANCHOR);
+                sendInfoWindowAnchor({0.5, 0.0});
+                applyIconPlacement(*feature);
+            } else if (markerState() == MarkerState::VISIBLE_ICON_LABEL) {
+                markerAnchor = {x, 0.5};
+                record(StateOperation::MARKER_ANCHOR);
+                InfoWindowAnchorPoint = platform::Point{x, 0.0};
+                sendInfoWindowAnchor({x, 0.0});
+                applyIconLabelPlacement(*feature, x);
+            }
+        }
+
+        markerPosition = readPosition(model, feature);
+        record(StateOperation::MARKER_POSITION);
+        if (feature->has(Key::markerGeometryArea)) poiArea = feature->real(Key::markerGeometryArea).value_or(0.0);
+    }
+
+    shouldShowInfoWindow = model.showInfoWindow;
+    record(StateOperation::INFO_WINDOW);
+}
+
+// Icon only: where the icon sits on its coordinate.
+void ViewState::applyIconPlacement(const hv::HVViewModelFeature& marker) {
+    const auto placement = marker.text(Key::markerIconPlacement);
+    if (!placement) return;
+    if (*placement == "bottom") {
+        markerAnchor = {0.5, 1.0};
+    } else if (*placement == "top") {
+        markerAnchor = {0.5, 0.0};
+    } else if (*placement == "left") {
+        markerAnchor = {0.0, 0.5};
+    } else if (*placement == "right") {
+        markerAnchor = {1.0, 0.5};
+    } else {
+        markerAnchor = {0.5, 0.5};
+    }
+    record(StateOperation::MARKER_ANCHOR);
+}
+
+// Icon and label: the anchor follows the icon's place in the combined image, `iconCentre`
+// being the icon's horizontal middle as a fraction of the image's width.
+void ViewState::applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre) {
+    const auto placement = marker.text(Key::markerIconPlacement);
+    const auto labelAnchor = marker.text(Key::labelAnchor);
+    if (!placement || !labelAnchor) return;
+    const double x = iconCentre;
+    if (*placement == "bottom" && *labelAnchor == "top") {
+        const double hi = iconSize.height;
+        const double hl = labelSize.height;
+        markerAnchor = {0.5, std::min(hi, hl) / std::max(hi, hl)};
+    } else if (*placement == "bottom") {
+        markerAnchor = {x, 1.0};
+    } else if (*placement == "top") {
+        markerAnchor = {x, 0.0};
+    } else if (*placement == "left") {
+        markerAnchor = {0.0, 0.5};
+    } else if (*placement == "right") {
+        markerAnchor = {2 * x, 0.5};
+    } else {
+        markerAnchor = {x, 0.5};
+    }
+    record(StateOperation::MARKER_ANCHOR);
+}
+
+// The marker's info-window anchor is set on the main queue directly, not recorded: it follows
+// every update at once, also of markers whose info window is not shown.
+void ViewState::sendInfoWindowAnchor(platform::Point anchor) {
+    if (!dispatcher_) return;
+    dispatcher_->main().post([self = shared_from_this(), anchor] { self->marker->setInfoWindowAnchor(anchor); });
+}
+
+MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {
+    if (!model.marker) return MarkerState::INVISIBLE;
+    const bool hasLabel = model.marker->has(Key::markerLabel);  // any type counts
+    const bool hasIcon = model.image(hv::HVModelData::icon) != nullptr;
+    if (hasIcon && hasLabel) return MarkerState::VISIBLE_ICON_LABEL;
+    if (hasIcon) return MarkerState::VISIBLE_ICON;
+    if (hasLabel) return MarkerState::VISIBLE_LABEL;
+    return MarkerState::INVISIBLE;
+}
+
+std::shared_ptr<const IconLabelBundle> ViewState::readImageBundle(const hv::HVViewModel& model) {
+    auto label = labelImage(model);
+    auto icon = model.image(hv::HVModelData::icon);
+    // `labelAnchor` names the side of the label that touches the icon.
+    const auto anchor = model.marker ? model.marker->text(Key::labelAnchor) : std::nullopt;
+    HVLabelPosition position = HVLabelPosition::labelLeftOfIcon;
+    if (!anchor || *anchor == "left") {
+        position = HVLabelPosition::labelRightOfIcon;
+    } else if (*anchor == "top") {
+        position = HVLabelPosition::labelBelowIcon;
+    } else if (*anchor == "bottom") {
+        position = HVLabelPosition::labelAboveIcon;
+    }
+    return IconLabelBundle::make(std::move(icon), std::move(label), position);
+}
+
+std::optional<platform::Coordinate> ViewState::readPosition(const hv::HVViewModel&,
+                                                            const std::optional<hv::HVViewModelFeature>& feature) {
+    if (!feature) return std::nullopt;
+    if (const auto* point = std::get_if<hv::HVPoint>(&feature->geometry.coordinates)) return point->coordinate;
+    return std::nullopt;
+}
+
+}  // namespace hvgm

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "platform/mapsdk/marker.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/renderer.hpp"
+#include "render/view_state.hpp"
+#include "tests/support/fake_clock.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using hvgm::MarkerState;
+using hvgm::StateOperation;
+using hvgm::ViewState;
+using Key = hv::HVModelPropertyKey;
+using platform::Point;
+
+platform::ImagePtr icon(double w, double h) {
+    return platform::Image::render({w, h}, 2.0, [](cairo_t*) {});
+}
+
+// A marker feature with every label property, so that a label image is made.
+hv::HVViewModelFeature labelled(const std::string& text) {
+    hv::HVViewModelFeature f;
+    f.properties = {{Key::markerLabel, text},
+                    {Key::labelSize, std::int64_t{14}},
+                    {Key::labelFont, std::string("DejaVu Sans")},
+                    {Key::labelColor, std::string("#000000")},
+                    {Key::labelOpacity, 1.0},
+                    {Key::labelHaloWidth, std::int64_t{0}},
+                    {Key::labelHaloColor, std::string("#FFFFFF")},
+                    {Key::labelHaloBlur, std::int64_t{0}}};
+    f.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
+    return f;
+}
+
+hv::HVViewModelFeature iconOnly() {
+    hv::HVViewModelFeature f;
+    f.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
+    return f;
+}
+
+class MarkerReadingTest : public ::testing::Test {
+  protected:
+    static hv::HVViewModel named(const std::string& id) {
+        hv::HVViewModel m;
+        m.id = id;
+        return m;
+    }
+
+    testing_support::MapFixture f;
+    std::shared_ptr<ViewState> state = ViewState::create(named("poi"), f.mapView, false, false);
+
+    hv::HVViewModel model(std::optional<hv::HVViewModelFeature> marker, platform::ImagePtr image = nullptr) {
+        hv::HVViewModel m;
+        m.id = "poi";
+        m.marker = std::move(marker);
+        if (image) m.data[hv::HVModelData::icon] = image;
+        return m;
+    }
+    // Runs the info-window anchor work items the update sent; returns how many there were.
+    std::size_t runMainQueue() { return f.main().pump(); }
+};
+
+// A model without a marker hides it but keeps everything the marker showed before.
+TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
+    auto first = labelled("Cafe");
+    first.properties[Key::clickable] = true;
+    first.properties[Key::markerGeometryArea] = 12.0;
+    first.properties[Key::markerLabelInfoWindow] = std::string("Cafe, ground floor");
+    state->update(model(first, icon(20, 20)));
+    runMainQueue();
+    ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
+    ASSERT_EQ(state->infoWindowText, "Cafe, ground floor");
+    const auto bundle = state->imageBundle;
+    const auto anchor = state->markerAnchor;
+
+    state->deltaOperations.removeAll();
+    auto gone = model(std::nullopt);
+    gone.showInfoWindow = true;
+    state->update(gone);
+    EXPECT_EQ(state->markerState(), MarkerState::INVISIBLE);
+    EXPECT_FALSE(state->infoWindowText);
+    EXPECT_TRUE(state->shouldShowInfoWindow);
+    EXPECT_EQ(state->deltaOperations.size(), 2u);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_VISIBLITY));
+    EXPECT_TRUE(state->hasRecorded(StateOperation::INFO_WINDOW));
+    EXPECT_EQ(state->imageBundle, bundle);
+    EXPECT_EQ(state->markerAnchor, anchor);
+    EXPECT_TRUE(state->markerClickable);
+    EXPECT_EQ(state->poiArea, 12.0);
+    EXPECT_TRUE(state->markerPosition);
+    EXPECT_EQ(runMainQueue(), 0u);
+}
+
+// Presence of `markerLabel` decides the state, whatever its type; the label image needs text.
+TEST_F(MarkerReadingTest, LabelPresenceDecidesTheStateEvenWithoutALabelImage) {
+    auto feature = iconOnly();
+    feature.properties[Key::markerLabel] = std::int64_t{7};
+    const auto image = icon(20, 20);
+    state->update(model(feature, image));
+    EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
+    EXPECT_EQ(state->imageBundle->label, nullptr);
+    EXPECT_EQ(state->imageBundle->both, image);
+    EXPECT_EQ(state->markerIcon, image);
+
+    // A data entry that holds text is no icon.
+    auto textIcon = model(iconOnly());
+    textIcon.data[hv::HVModelData::icon] = std::string("pin.png");
+    EXPECT_EQ(ViewState::readMarkerState(textIcon), MarkerState::INVISIBLE);
+    EXPECT_EQ(ViewState::readMarkerState(model(labelled("x"))), MarkerState::VISIBLE_LABEL);
+    EXPECT_EQ(ViewState::readMarkerState(model(iconOnly(), image)), MarkerState::VISIBLE_ICON);
+}
+
+TEST_F(MarkerReadingTest, FlagsAreReadByExactType) {
+    struct Case {
+        const char* name;
+        std::optional<hv::HVPropertyValue> collidable, clickable;
+        bool forceRender, markerClickable;
+    };
+    for (const Case& c : {Case{"false and true", false, true, true, true},
+                          Case{"true and text", true, std::string("true"), false, false},
+                          Case{"text false", std::string("false"), std::int64_t{1}, false, false},
+                          Case{"absent", std::nullopt, std::nullopt, false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto feature = iconOnly();
+        if (c.collidable) feature.properties[Key::isCollidable] = *c.collidable;
+        if (c.clickable) feature.properties[Key::clickable] = *c.clickable;
+        state->update(model(feature, icon(10, 10)));
+        EXPECT_EQ(state->forceRender, c.forceRender);
+        EXPECT_EQ(state->markerClickable, c.markerClickable);
+    }
+}
+
+// Icon-only placement: the anchor by the placement text, compared exactly.
+TEST_F(MarkerReadingTest, IconPlacementSetsTheAnchor) {
+    struct Case {
+        std::optional<std::string> placement;
+        Point anchor;
+    };
+    for (const Case& c : {Case{std::nullopt, {0.5, 0.5}}, Case{"bottom", {0.5, 1.0}}, Case{"top", {0.5, 0.0}},
+                          Case{"left", {0.0, 0.5}}, Case{"right", {1.0, 0.5}}, Case{"Bottom", {0.5, 0.5}}}) {
+        SCOPED_TRACE(c.placement.value_or("none"));
+        auto feature = iconOnly();
+        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
+        state->update(model(feature, icon(24, 24)));
+        EXPECT_EQ(state->markerAnchor, c.anchor);
+        EXPECT_EQ(runMainQueue(), 1u);
+        EXPECT_EQ(state->marker->infoWindowAnchor(), (Point{0.5, 0.0}));
+        EXPECT_FALSE(state->InfoWindowAnchorPoint);  // icon-only markers leave it alone
+    }
+}
+
+// Icon and label: the anchor follows the icon's middle x in the combined image.
+TEST_F(MarkerReadingTest, IconAndLabelPlacementFollowsTheIconInTheCombinedImage) {
+    struct Case {
+        std::optional<std::string> placement, labelAnchor;
+        double ax, ay;  // in units of x where `ax` is negative: -1 means x, -2 means 2x
+    };
+    for (const Case& c : {Case{"right", std::nullopt, -1, 0.5}, Case{std::nullopt, "left", -1, 0.5},
+                          Case{"right", "left", -2, 0.5}, Case{"top", "left", -1, 0.0}, Case{"left", "left", 0.0, 0.5},
+                          Case{"bottom", "left", -1, 1.0}, Case{"middle", "left", -1, 0.5}}) {
+        SCOPED_TRACE(c.placement.value_or("none") + "/" + c.labelAnchor.value_or("none"));
+        auto feature = labelled("Harbour Cafe");
+        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
+        if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
+        state->update(model(feature, icon(20, 20)));
+        const auto& bundle = *state->imageBundle;
+        ASSERT_TRUE(bundle.both && bundle.label);
+        EXPECT_DOUBLE_EQ(bundle.both->size().width, 20 + 3 + bundle.labelSize.width);  // label to the right
+        const double x = 20 * 0.5 / bundle.both->size().width;
+        const double ax = c.ax < 0 ? -c.ax * x : c.ax;
+        EXPECT_DOUBLE_EQ(state->markerAnchor.x, ax);
+        EXPECT_DOUBLE_EQ(state->markerAnchor.y, c.ay);
+        EXPECT_EQ(state->InfoWindowAnchorPoint, (Point{x, 0.0}));
+        runMainQueue();
+        EXPECT_EQ(state->marker->infoWindowAnchor(), (Point{x, 0.0}));
+    }
+}
+
+TEST_F(MarkerReadingTest, BottomPlacementWithLabelOnTopUsesTheHeightRatio) {
+    auto feature = labelled("Gym");
+    feature.properties[Key::markerIconPlacement] = std::string("bottom");
+    feature.properties[Key::labelAnchor] = std::string("top");
+    state->update(model(feature, icon(24, 24)));
+    const double hl = state->labelSize.height;
+    ASSERT_GT(hl, 0);
+    EXPECT_DOUBLE_EQ(state->markerAnchor.x, 0.5);
+    EXPECT_DOUBLE_EQ(state->markerAnchor.y, std::min(24.0, hl) / std::max(24.0, hl));
+}
+
+// A label-only marker keeps whatever anchors it had and sends nothing to the main queue.
+TEST_F(MarkerReadingTest, LabelOnlyMarkerLeavesAnchorsAlone) {
+    state->markerAnchor = {0.3, 0.7};
+    state->update(model(labelled("Office 204")));
+    EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
+    EXPECT_EQ(state->markerAnchor, (Point{0.3, 0.7}));
+    EXPECT_FALSE(state->InfoWindowAnchorPoint);
+    EXPECT_EQ(runMainQueue(), 0u);
+    EXPECT_EQ(state->markerIcon, state->imageBundle->label);
+}
+
+TEST_F(MarkerReadingTest, AreaAndPositionFallBackAsDocumented) {
+    auto feature = iconOnly();
+    feature.properties[Key::markerGeometryArea] = 42.0;
+    state->update(model(feature, icon(10, 10)));
+    EXPECT_EQ(state->poiArea, 42.0);
+    feature.properties.erase(Key::markerGeometryArea);
+    state->update(model(feature, icon(10, 10)));
+    EXPECT_EQ(state->poiArea, 42.0);  // absent: kept
+    feature.properties[Key::markerGeometryArea] = std::string("42");
+    state->update(model(feature, icon(10, 10)));
+    EXPECT_EQ(state->poiArea, 0.0);  // present but not a double
+    feature.properties[Key::markerGeometryArea] = std::int64_t{42};
+    state->update(model(feature, icon(10, 10)));
+    EXPECT_EQ(state->poiArea, 0.0);  // an integer is not a double
+
+    state->deltaOperations.removeAll();
+    feature.geometry.coordinates = std::vector<std::vector<hv::HVPoint>>{{hv::HVPoint(1, 1)}};
+    state->update(model(feature, icon(10, 10)));
+    EXPECT_FALSE(state->markerPosition);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_POSITION));
+}
+
+// End to end: a push with markers puts each on the map with its image, anchor and position,
+// and opens the info window asked for.
+TEST(MarkerRenderPass, MarkersAreDrawnWithImagesAnchorsAndInfoWindow) {
+    testing_support::MapFixture f;
+    f.mapView->setCamera({{52.5, 13.4}, 17.0f, 0, 0});
+    auto renderer = hvgm::Renderer::create(f.mapView);
+    const auto pin = icon(24, 24);
+    std::vector<hv::HVViewModelPtr> models;
+    for (int i = 0; i < 3; ++i) {
+        auto m = std::make_shared<hv::HVViewModel>();
+        m->id = "poi-" + std::to_string(i);
+        m->marker = i == 2 ? iconOnly() : labelled("Room " + std::to_string(i));
+        m->marker->geometry.coordinates = hv::HVPoint(52.5 + i * 0.001, 13.4);
+        m->marker->properties[Key::markerIconPlacement] = std::string("bottom");
+        m->data[hv::HVModelData::icon] = pin;
+        m->showInfoWindow = i == 1;
+        models.push_back(m);
+    }
+    renderer->render(models, hv::HVCollisionHandling::off, false);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 1; }));
+    f.main().pump();  // info-window anchors sent during the pass
+    ASSERT_EQ(f.mapView->overlayCount(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& state = *renderer->views().at("poi-" + std::to_string(i));
+        SCOPED_TRACE(state.id);
+        EXPECT_EQ(state.marker->map(), f.mapView);
+        EXPECT_EQ(state.marker->position(), (platform::Coordinate{52.5 + i * 0.001, 13.4}));
+        EXPECT_EQ(state.marker->icon(), i == 2 ? pin : state.imageBundle->both);
+        EXPECT_EQ(state.marker->groundAnchor(), state.markerAnchor);
+        // Icon only: placed by its bottom; with a label but no label anchor the placement is ignored.
+        EXPECT_DOUBLE_EQ(state.marker->groundAnchor().y, i == 2 ? 1.0 : 0.5);
+    }
+    EXPECT_EQ(f.mapView->selectedMarker(), renderer->views().at("poi-1")->marker);
+    // Re-pushing the same models changes no compared attribute.
+    const auto before = renderer->views().at("poi-0")->marker->setterCounts();
+    renderer->render(models, hv::HVCollisionHandling::off, false);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 2; }));
+    const auto after = renderer->views().at("poi-0")->marker->setterCounts();
+    EXPECT_EQ(after[gms::Attribute::position], before[gms::Attribute::position]);
+    EXPECT_EQ(after[gms::Attribute::groundAnchor], before[gms::Attribute::groundAnchor]);
+    EXPECT_EQ(after[gms::Attribute::icon], before[gms::Attribute::icon] + 1);  // every update composes anew
+}
+
+}  // namespace
