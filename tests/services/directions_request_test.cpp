@@ -240,16 +240,49 @@ TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
     }
 }
 
-// Catches the key leaking through a transport failure's message.
-TEST(DirectionsClient, KeepsTheKeyOutOfTransportErrors) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(services_test::deadPort()) + kPath + "?";
-    GMDirectionsService client(kKey, url);
-    try {
-        client.query({1, 2}, {3, 4}, withMode(0));
-        FAIL() << "no error";
-    } catch (const platform::TransportError& error) {
-        EXPECT_EQ(std::string(error.what()).find(kKey), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find("Connection refused"), std::string::npos) << error.what();
+struct TransportFaultCase {
+    std::string name;
+    LoopbackServer::Handler handler;  // none: nothing listens on the port
+    platform::TransportError::Kind kind;
+    std::string says;
+};
+
+// Catches a transport fault that is not reported as what it is, or whose message carries the
+// key (the request URL holds it in its query).
+TEST(DirectionsClient, ReportsTransportFaultsWithoutTheKey) {
+    const std::vector<TransportFaultCase> cases = {
+        {"connection refused", nullptr, platform::TransportError::Kind::cannotConnect, "Connection refused"},
+        {"reset in the middle of the body",
+         [](const httplib::Request&, httplib::Response& response) {
+             response.set_content_provider(500, "application/json",
+                                           [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                               sink.write("{\"routes\": [", 12);
+                                               return false;
+                                           });
+         },
+         platform::TransportError::Kind::connectionLost, "connection lost"},
+        {"redirect to another scheme",
+         [](const httplib::Request& request, httplib::Response& response) {
+             response.set_redirect("ftp://127.0.0.1/" + request.target);
+         },
+         platform::TransportError::Kind::badUrl, "bad URL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        server.setHandler(c.handler);
+        const int port = c.handler ? server.port() : services_test::deadPort();
+        GMDirectionsService client(kKey, "http://127.0.0.1:" + std::to_string(port) + kPath + "?", server.client());
+        try {
+            client.query({1, 2}, {3, 4}, withMode(0));
+            ADD_FAILURE() << "no error";
+        } catch (const platform::TransportError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(error.kind(), c.kind) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            EXPECT_NE(message.find(kPath), std::string::npos) << message;
+            EXPECT_EQ(message.find(kKey), std::string::npos) << message;
+        }
     }
 }
 
