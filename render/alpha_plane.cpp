@@ -91,7 +91,25 @@ std::vector<std::uint16_t> gaussianWeights(double sigma, int radius) {
     return weights;
 }
 
-// A 16-bit sum of weighted bytes cannot overflow: the weights sum to 256.
+// out[x] = Σ weights[k] × tap(k)[x] over the 2r+1 taps, rounded. The weights are symmetric,
+// so opposite taps are added before they are weighted. The 16-bit sums cannot overflow: the
+// weights sum to 256, and no weight but the middle one exceeds 128.
+template <class Tap>
+void weightedSum(const std::vector<std::uint16_t>& weights, const Tap& tap, int width, std::uint16_t* __restrict acc,
+                 std::uint8_t* __restrict out) {
+    const int radius = static_cast<int>(weights.size() / 2);
+    const std::uint8_t* __restrict middle = tap(radius);
+    const std::uint16_t centre = weights[static_cast<std::size_t>(radius)];
+    for (int x = 0; x < width; ++x) acc[x] = static_cast<std::uint16_t>(128 + centre * middle[x]);
+    for (int k = 1; k <= radius; ++k) {
+        const std::uint8_t* __restrict before = tap(radius - k);
+        const std::uint8_t* __restrict after = tap(radius + k);
+        const std::uint16_t weight = weights[static_cast<std::size_t>(radius + k)];
+        for (int x = 0; x < width; ++x) acc[x] = static_cast<std::uint16_t>(acc[x] + weight * (before[x] + after[x]));
+    }
+    for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(acc[x] >> 8);
+}
+
 void convolveRows(const AlphaPlane& plane, const std::vector<std::uint16_t>& weights) {
     const int radius = static_cast<int>(weights.size() / 2);
     const int w = plane.width;
@@ -99,15 +117,8 @@ void convolveRows(const AlphaPlane& plane, const std::vector<std::uint16_t>& wei
     std::vector<std::uint16_t> sum(static_cast<std::size_t>(w));
     for (int y = 0; y < plane.height; ++y) {
         std::memcpy(padded.data() + radius, plane.row(y), static_cast<std::size_t>(w));
-        std::uint16_t* __restrict acc = sum.data();
-        std::fill(acc, acc + w, std::uint16_t{128});
-        for (int k = 0; k <= 2 * radius; ++k) {
-            const std::uint8_t* __restrict in = padded.data() + k;
-            const std::uint16_t weight = weights[static_cast<std::size_t>(k)];
-            for (int x = 0; x < w; ++x) acc[x] = static_cast<std::uint16_t>(acc[x] + weight * in[x]);
-        }
-        std::uint8_t* __restrict out = plane.row(y);
-        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(acc[x] >> 8);
+        weightedSum(
+            weights, [&](int k) { return padded.data() + k; }, w, sum.data(), plane.row(y));
     }
 }
 
@@ -123,15 +134,8 @@ void convolveColumns(const AlphaPlane& plane, const std::vector<std::uint16_t>& 
     }
     std::vector<std::uint16_t> sum(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
-        std::uint16_t* __restrict acc = sum.data();
-        std::fill(acc, acc + w, std::uint16_t{128});
-        for (int k = 0; k <= 2 * radius; ++k) {
-            const std::uint8_t* __restrict in = source.data() + static_cast<std::ptrdiff_t>(y + k) * w;
-            const std::uint16_t weight = weights[static_cast<std::size_t>(k)];
-            for (int x = 0; x < w; ++x) acc[x] = static_cast<std::uint16_t>(acc[x] + weight * in[x]);
-        }
-        std::uint8_t* __restrict out = plane.row(y);
-        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(acc[x] >> 8);
+        const auto tap = [&](int k) { return source.data() + static_cast<std::ptrdiff_t>(y + k) * w; };
+        weightedSum(weights, tap, w, sum.data(), plane.row(y));
     }
 }
 
@@ -195,7 +199,7 @@ void boxBlurColumns(const AlphaPlane& plane, int radius, std::vector<std::uint32
 
 // Up to this reach (three sigmas) the Gaussian is applied tap by tap; beyond, the cost of
 // three box blurs, which does not grow with sigma, is lower.
-constexpr int kMaxTaps = 12;
+constexpr int kMaxTaps = 24;
 
 }  // namespace
 

@@ -18,13 +18,13 @@ struct AlphaPlane {
 /// Grows the covered area of `source` by `radius` pixels in every direction and writes the
 /// result to `target` (same width and height). Anti-aliased edges stay anti-aliased: a pixel
 /// with partial coverage is taken to have its edge that far from its centre. With
-/// `ofBackground` the uncovered area (255 − alpha) is grown instead. Runs in time linear in the
-/// pixel count whatever the radius. Pixels outside the plane count as uncovered.
+/// `ofBackground` the uncovered area (255 − alpha) is grown instead. Pixels outside the plane
+/// count as uncovered. The radius is capped at 250 pixels.
 void dilate(const AlphaPlane& source, const AlphaPlane& target, double radius, bool ofBackground = false);
 
-/// Blurs `plane` in place with an approximate Gaussian of standard deviation `sigma` pixels:
-/// three box blurs in each direction. Pixels outside the plane count as transparent. Runs in
-/// time linear in the pixel count whatever sigma.
+/// Blurs `plane` in place with a Gaussian of standard deviation `sigma` pixels, separably: up to
+/// sigma 8 tap by tap (weights in 1/256), beyond with three box blurs in each direction, whose
+/// cost does not grow with sigma. Pixels outside the plane count as transparent.
 void gaussianBlur(const AlphaPlane& plane, double sigma);
 
 }  // namespace hvgm

@@ -218,38 +218,42 @@ class AlphaSurface {
 
 void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
-// The label's alpha without its shadow: the halo opaque, the fill over it at its own alpha.
-void labelAlpha(const AlphaPlane& glyphs, const AlphaPlane* halo, const LabelStyle& style, const AlphaPlane& target) {
+// Takes the glyphs out of the halo, so that a translucent fill over it shows the background
+// rather than the halo, as over a stroke's inner half.
+void cutOut(const AlphaPlane& halo, const AlphaPlane& glyphs) {
+    const int width = halo.width;
+    for (int y = 0; y < halo.height; ++y) {
+        std::uint8_t* __restrict h = halo.row(y);
+        const std::uint8_t* __restrict g = glyphs.row(y);
+        for (int x = 0; x < width; ++x) {
+            h[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(h[x] * (255 - g[x]))));
+        }
+    }
+}
+
+// The label's alpha without its shadow: the halo (glyphs cut out) and, unless hollow, the fill.
+void labelAlpha(const AlphaPlane& glyphs, const AlphaPlane& halo, const LabelStyle& style, const AlphaPlane& target) {
     const auto fillAlpha = static_cast<std::uint16_t>(std::lround(std::clamp(style.fill.alpha, 0.0, 1.0) * 255));
     const auto haloAlpha = static_cast<std::uint16_t>(std::lround(std::clamp(style.halo.alpha, 0.0, 1.0) * 255));
     const std::uint8_t fillMask = style.haloPercent >= 0 ? 0xFF : 0;
     const int width = target.width;
     for (int y = 0; y < target.height; ++y) {
         const std::uint8_t* __restrict g = glyphs.row(y);
-        const std::uint8_t* __restrict h = halo ? halo->row(y) : nullptr;
+        const std::uint8_t* __restrict h = halo.row(y);
         std::uint8_t* __restrict out = target.row(y);
-        if (!h) {
-            for (int x = 0; x < width; ++x) {
-                out[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(fillAlpha * (g[x] & fillMask))));
-            }
-            continue;
-        }
         for (int x = 0; x < width; ++x) {
             const std::uint16_t fill = g[x] & fillMask;
-            const std::uint16_t outside = div255(static_cast<std::uint16_t>(h[x] * (255 - fill)));
-            out[x] =
-                static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(haloAlpha * outside + fillAlpha * fill)));
+            out[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(haloAlpha * h[x] + fillAlpha * fill)));
         }
     }
 }
 
 // The label is drawn from three coverages: the glyphs, the halo and the shadow. The outline is
 // not stroked: the halo is the glyph coverage grown by half the outline width, which is where
-// a stroke centred on the glyph outline reaches. The fill is laid over it with the source
-// operator, so a translucent fill shows the background rather than the halo, as over a
-// stroke's inner half; the shadow, the label's own alpha blurred, goes under both. Growing and
-// blurring the alpha costs a few passes over the pixels, where stroking the glyph paths costs
-// tens of times the fill, and the three masks are composited by pixman's vector code.
+// a stroke centred on the glyph outline reaches, and the fill is laid over it. The shadow, the
+// label's own alpha blurred, goes under both. Growing and blurring the alpha costs a few
+// passes over the pixels, where stroking the glyph paths costs tens of times the fill; the
+// three masks are then laid on one over the other, the operation pixman does fastest.
 void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, const LabelStyle& style, double scale) {
     cairo_surface_t* surface = cairo_get_target(cr);
     const int w = cairo_image_surface_get_width(surface);
@@ -282,32 +286,30 @@ void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, 
                 for (int x = 0; x < w; ++x) ring.row(y)[x] = std::min(ring.row(y)[x], outside.row(y)[x]);
             }
         }
-        cairo_surface_mark_dirty(halo->get());
     }
 
-    std::optional<AlphaSurface> shadow;
+    // One transparent row stands for a plane that is not drawn.
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(w));
+    const AlphaPlane none{const_cast<std::uint8_t*>(clear.data()), w, h, 0};
+    if (halo && style.haloPercent > 0) cutOut(halo->plane(), glyphs.plane());
+
     if (style.shadow) {
-        shadow.emplace(w, h, scale);
-        const AlphaPlane haloPlane = halo ? halo->plane() : AlphaPlane{};
-        labelAlpha(glyphs.plane(), halo ? &haloPlane : nullptr, style, shadow->plane());
+        const AlphaSurface shadow(w, h, scale);
+        labelAlpha(glyphs.plane(), halo ? halo->plane() : none, style, shadow.plane());
         // A shadow's blur radius is twice the deviation of its Gaussian.
-        gaussianBlur(shadow->plane(), style.blurPoints * scale / 2.0);
-        cairo_surface_mark_dirty(shadow->get());
+        gaussianBlur(shadow.plane(), style.blurPoints * scale / 2.0);
+        cairo_surface_mark_dirty(shadow.get());
+        setSource(cr, *style.shadow);
+        cairo_mask_surface(cr, shadow.get(), 0, 0);
     }
-
     if (halo) {
+        cairo_surface_mark_dirty(halo->get());
         setSource(cr, style.halo);
         cairo_mask_surface(cr, halo->get(), 0, 0);
     }
     if (style.haloPercent >= 0) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         setSource(cr, style.fill);
         cairo_mask_surface(cr, glyphs.get(), 0, 0);
-    }
-    if (shadow) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-        setSource(cr, *style.shadow);
-        cairo_mask_surface(cr, shadow->get(), 0, 0);
     }
 }
 
