@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
             for (const auto& p : state.floorPlanPolygons) objects.push_back(p.get());
             objects.push_back(state.overlay2D.get());
             for (const auto* object : objects) {
-                const bool drawn = object->map() != nullptr || object == state.marker.get();
-                if (!drawn && object == state.overlay2D.get() && !state.overlay2D->icon()) continue;
+                // Objects a view state never used (a marker without image, an overlay without
+                // image) are left out.
+                const bool used = object->map() != nullptr || (object == state.marker.get() && state.marker->icon()) ||
+                                  (object == state.overlay2D.get() && state.overlay2D->icon());
+                if (!used) continue;
                 std::printf("%-18s %s\n",
                             locationIdOf(*object).empty() ? state.id.c_str() : locationIdOf(*object).c_str(),
                             describe(*object, *mapView).c_str());

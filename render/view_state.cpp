@@ -45,6 +45,16 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
 
 ViewState::~ViewState() = default;
 
+void ViewState::update(const hv::HVViewModel& model) {
+    // The order matters: the marker state's hook reads the previous update's bundle before the
+    // marker steps replace it.
+    lastTimeTag = clock_();
+    readMarker(model);
+    readPolygon(model);
+    if (isFloorPlanEnabled) readFloorPlan(model);
+    if (is2dModelsEnabled) readModel2D(model);
+}
+
 void ViewState::render() {
     platform::requireMainThread("ViewState.render");
     const auto mapView = map.lock();

@@ -72,6 +72,13 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     static std::shared_ptr<const IconLabelBundle> readImageBundle(const hv::HVViewModel& model);
     static std::optional<platform::Coordinate> readPosition(const hv::HVViewModel& model,
                                                             const std::optional<hv::HVViewModelFeature>& feature);
+    /// The feature's rings as paths, in order (holes are paths of their own); empty unless the
+    /// geometry is a Polygon or MultiPolygon.
+    static std::vector<gms::MutablePath> readGeometries(const std::optional<hv::HVViewModelFeature>& feature);
+    static PolygonState readPolygonState(const hv::HVViewModel& model);
+    static PolygonState readFloorPlanState(const hv::HVViewModel& model);
+    static Model2DState readModel2DState(const hv::HVViewModel& model);
+    static Model2DBundle readModel2DBundle(const hv::HVViewModel& model);
 
     /// Applies every recorded operation to the map view; nothing when the map view is gone.
     /// Main thread.
@@ -151,6 +158,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
               bool isFloorPlanEnabled, Clock clock);
 
     void readMarker(const hv::HVViewModel& model);
+    void readPolygon(const hv::HVViewModel& model);
+    void readFloorPlan(const hv::HVViewModel& model);
+    void readModel2D(const hv::HVViewModel& model);
     void applyIconPlacement(const hv::HVViewModelFeature& marker);
     void applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre);
     void sendInfoWindowAnchor(platform::Point anchor);

@@ -16,11 +16,6 @@ using Key = hv::HVModelPropertyKey;
 
 }  // namespace
 
-void ViewState::update(const hv::HVViewModel& model) {
-    lastTimeTag = clock_();
-    readMarker(model);
-}
-
 void ViewState::readMarker(const hv::HVViewModel& model) {
     const auto& feature = model.marker;
     infoWindowText = feature ? feature->text(Key::markerLabelInfoWindow) : std::nullopt;

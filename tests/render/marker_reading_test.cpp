@@ -82,9 +82,11 @@ TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
     EXPECT_EQ(state->markerState(), MarkerState::INVISIBLE);
     EXPECT_FALSE(state->infoWindowText);
     EXPECT_TRUE(state->shouldShowInfoWindow);
-    EXPECT_EQ(state->deltaOperations.size(), 2u);
+    // The marker records only these two; the polygon steps always record their visibility.
+    EXPECT_EQ(state->deltaOperations.size(), 3u);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_VISIBLITY));
     EXPECT_TRUE(state->hasRecorded(StateOperation::INFO_WINDOW));
+    EXPECT_TRUE(state->hasRecorded(StateOperation::POLYGON_VISIBILITY));
     EXPECT_EQ(state->imageBundle, bundle);
     EXPECT_EQ(state->markerAnchor, anchor);
     EXPECT_TRUE(state->markerClickable);

@@ -1,0 +1,126 @@
+// Reading a view model's area polygon, floor-plan extrusion and 2D model into a view state.
+
+#include "platform/core/hv_color.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/view_state.hpp"
+
+namespace hvgm {
+namespace {
+
+using Key = hv::HVModelPropertyKey;
+
+gms::MutablePath pathOf(const std::vector<hv::HVPoint>& ring) {
+    gms::MutablePath path;
+    for (const auto& point : ring) path.add(point.coordinate);
+    return path;
+}
+
+std::optional<double> readDouble(const std::optional<hv::HVViewModelFeature>& feature, Key key) {
+    return feature ? feature->real(key) : std::nullopt;
+}
+
+std::optional<platform::Color> readColor(const std::optional<hv::HVViewModelFeature>& feature, Key key) {
+    const auto text = feature ? feature->text(key) : std::nullopt;
+    return text ? hv::colorFromHex(*text) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<gms::MutablePath> ViewState::readGeometries(const std::optional<hv::HVViewModelFeature>& feature) {
+    std::vector<gms::MutablePath> paths;
+    if (!feature) return paths;
+    // Every ring is a path of its own, holes included: nothing is closed, merged or cut out.
+    const auto& geometry = feature->geometry;
+    if (geometry.type == hv::GeoJsonGeometryType::Polygon) {
+        if (const auto* rings = std::get_if<std::vector<std::vector<hv::HVPoint>>>(&geometry.coordinates)) {
+            for (const auto& ring : *rings) paths.push_back(pathOf(ring));
+        }
+    }
+    if (geometry.type == hv::GeoJsonGeometryType::MultiPolygon) {
+        if (const auto* polygons = std::get_if<std::vector<hv::HVPolygonGeometry>>(&geometry.coordinates)) {
+            for (const auto& polygon : *polygons)
+                for (const auto& ring : polygon.coordinates) paths.push_back(pathOf(ring));
+        }
+    }
+    return paths;
+}
+
+PolygonState ViewState::readPolygonState(const hv::HVViewModel& model) {
+    if (!model.polygon) return PolygonState::INVISIBLE;
+    const bool hasArea = model.polygon->real(Key::polygonArea).has_value();
+    return hasArea && !readGeometries(model.polygon).empty() ? PolygonState::VISIBLE : PolygonState::INVISIBLE;
+}
+
+PolygonState ViewState::readFloorPlanState(const hv::HVViewModel& model) {
+    return readGeometries(model.floorPlanExtrusion).empty() ? PolygonState::INVISIBLE : PolygonState::VISIBLE;
+}
+
+Model2DState ViewState::readModel2DState(const hv::HVViewModel& model) {
+    return find2DModelImage(model) ? Model2DState::VISIBLE : Model2DState::INVISIBLE;
+}
+
+Model2DBundle ViewState::readModel2DBundle(const hv::HVViewModel& model) {
+    return Model2DBundle{readModel2DState(model) == Model2DState::VISIBLE ? find2DModelImage(model) : nullptr,
+                         readDouble(model.model2D, Key::model2DWidth).value_or(0.0),
+                         readDouble(model.model2D, Key::model2DHeight).value_or(0.0)};
+}
+
+void ViewState::readPolygon(const hv::HVViewModel& model) {
+    polygonState = readPolygonState(model);
+    record(StateOperation::POLYGON_VISIBILITY);
+    if (polygonState == PolygonState::INVISIBLE) return;
+    // A missing colour or width keeps the previous one.
+    if (const auto fill = readColor(model.polygon, Key::polygonFillcolorAlpha)) {
+        polygonFillColor = fill;
+        record(StateOperation::POLYGON_FILL_COLOR);
+    }
+    if (const auto stroke = readColor(model.polygon, Key::polygonStrokeColorAlpha)) {
+        polygonStrokeColor = stroke;
+        record(StateOperation::POLYGON_STROKE_COLOR);
+    }
+    if (const auto width = readDouble(model.polygon, Key::polygonStrokeWidth)) {
+        polygonStrokeWidth = width;
+        record(StateOperation::POLYGON_STROKE_WIDTH);
+    }
+    polygonGeometries = readGeometries(model.polygon);
+    record(StateOperation::POLYGON_GEOMETRY);
+    polygonClickable = model.polygon->boolean(Key::clickable).value_or(false);
+    record(StateOperation::POLYGON_CLICKABLE);
+}
+
+void ViewState::readFloorPlan(const hv::HVViewModel& model) {
+    floorPlanState = readFloorPlanState(model);
+    record(StateOperation::FLOORPLAN_VISIBILITY);
+    if (floorPlanState == PolygonState::INVISIBLE) return;
+    // Unlike the area polygon, a missing colour or width is stored as none.
+    floorPlanStrokeColor = readColor(model.floorPlanExtrusion, Key::floorPlanStrokeColorAlpha);
+    record(StateOperation::FLOORPLAN_STROKE_COLOR);
+    floorPlanStrokeWidth = readDouble(model.floorPlanExtrusion, Key::floorPlanStrokeWidth);
+    record(StateOperation::FLOORPLAN_STROKE_WIDTH);
+    floorPlanFillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
+    record(StateOperation::FLOORPLAN_FILL_COLOR);
+    floorPlanGeometries = readGeometries(model.floorPlanExtrusion);
+    record(StateOperation::FLOORPLAN_GEOMETRY);
+}
+
+void ViewState::readModel2D(const hv::HVViewModel& model) {
+    setModel2DState(readModel2DState(model));
+    if (model2DState() == Model2DState::INVISIBLE) return;
+    auto bundle = std::make_shared<const Model2DBundle>(readModel2DBundle(model));
+    if (bundle->icon) {
+        model2DImage = bundle->icon;
+        record(StateOperation::MODEL2D_IMAGE);
+    }
+    model2DWidthMeters = bundle->widthMeters;
+    model2DHeightMeters = bundle->heightMeters;
+    model2dBundle = std::move(bundle);
+    if (const auto position = readPosition(model, model.model2D)) {
+        model2DPosition = position;
+        record(StateOperation::MODEL2D_POSITION);
+    }
+    if (const auto bearing = readDouble(model.model2D, Key::model2dBearing)) setModel2DBearing(bearing);
+    model2DClickable = model.model2D && model.model2D->boolean(Key::clickable).value_or(false);
+    record(StateOperation::MODEL2D_CLICKABLE);
+}
+
+}  // namespace hvgm

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "platform/mapsdk/ground_overlay.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/view_state.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using hvgm::Model2DState;
+using hvgm::PolygonState;
+using hvgm::StateOperation;
+using hvgm::ViewState;
+using Key = hv::HVModelPropertyKey;
+using Rings = std::vector<std::vector<hv::HVPoint>>;
+
+Rings rings(std::initializer_list<int> sizes) {
+    Rings out;
+    double offset = 0;
+    for (int n : sizes) {
+        std::vector<hv::HVPoint> ring;
+        for (int i = 0; i < n; ++i) ring.emplace_back(52.5 + offset + i * 1e-4, 13.4 + (i % 2) * 1e-4);
+        out.push_back(ring);
+        offset += 0.01;
+    }
+    return out;
+}
+
+hv::HVViewModelFeature polygonFeature(Rings r, std::optional<hv::HVPropertyValue> area = 12.5) {
+    hv::HVViewModelFeature f;
+    f.geometry = {hv::GeoJsonGeometryType::Polygon, std::move(r)};
+    if (area) f.properties[Key::polygonArea] = *area;
+    return f;
+}
+
+class AreaReadingTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<ViewState> makeState(bool floorPlans, bool models2D) {
+        hv::HVViewModel m;
+        m.id = "area";
+        return ViewState::create(m, f.mapView, models2D, floorPlans);
+    }
+    static hv::HVViewModel model() {
+        hv::HVViewModel m;
+        m.id = "area";
+        return m;
+    }
+    testing_support::MapFixture f;
+};
+
+TEST_F(AreaReadingTest, PolygonWithAreaIsVisibleWithOnePathPerRing) {
+    auto state = makeState(false, false);
+    auto m = model();
+    m.polygon = polygonFeature(rings({5, 4}));
+    state->update(m);
+    EXPECT_EQ(state->polygonState, PolygonState::VISIBLE);
+    ASSERT_TRUE(state->polygonGeometries);
+    ASSERT_EQ(state->polygonGeometries->size(), 2u);  // the hole is a path of its own
+    EXPECT_EQ((*state->polygonGeometries)[0].count(), 5u);
+    EXPECT_EQ((*state->polygonGeometries)[1].count(), 4u);
+    for (auto op :
+         {StateOperation::POLYGON_VISIBILITY, StateOperation::POLYGON_GEOMETRY, StateOperation::POLYGON_CLICKABLE})
+        EXPECT_TRUE(state->hasRecorded(op));
+    for (auto op : {StateOperation::POLYGON_FILL_COLOR, StateOperation::POLYGON_STROKE_COLOR,
+                    StateOperation::POLYGON_STROKE_WIDTH})
+        EXPECT_FALSE(state->hasRecorded(op));
+
+    state->render();
+    EXPECT_EQ(state->polygons.size(), 2u);
+    EXPECT_EQ(f.mapView->overlayCount(), 2u);
+}
+
+// The area must be a double: an integer or no area hides the polygon and keeps the rest.
+TEST_F(AreaReadingTest, PolygonWithoutADoubleAreaIsHiddenAndKeepsItsValues) {
+    auto state = makeState(false, false);
+    auto m = model();
+    m.polygon = polygonFeature(rings({4}));
+    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#FF000080");
+    state->update(m);
+    ASSERT_EQ(state->polygonFillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
+    for (auto area : {std::optional<hv::HVPropertyValue>{std::int64_t{12}}, std::optional<hv::HVPropertyValue>{}}) {
+        state->deltaOperations.removeAll();
+        auto next = model();
+        next.polygon = polygonFeature(rings({4, 4, 4}), area);
+        next.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#00FF00");
+        state->update(next);
+        EXPECT_EQ(state->polygonState, PolygonState::INVISIBLE);
+        EXPECT_EQ(state->polygonGeometries->size(), 1u);
+        EXPECT_EQ(state->polygonFillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
+        EXPECT_TRUE(state->hasRecorded(StateOperation::POLYGON_VISIBILITY));
+        EXPECT_FALSE(state->hasRecorded(StateOperation::POLYGON_GEOMETRY));
+    }
+}
+
+TEST_F(AreaReadingTest, GeometriesByType) {
+    auto f2 = polygonFeature({});
+    f2.geometry = {hv::GeoJsonGeometryType::MultiPolygon,
+                   std::vector<hv::HVPolygonGeometry>{{rings({4})}, {rings({4, 3})}, {{}}}};
+    EXPECT_EQ(ViewState::readGeometries(f2).size(), 3u);
+    auto point = polygonFeature({});
+    point.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(1, 1)};
+    EXPECT_TRUE(ViewState::readGeometries(point).empty());
+    // A ring without points is still a path, and counts towards visibility.
+    auto m = model();
+    m.polygon = polygonFeature(Rings{{}});
+    EXPECT_EQ(ViewState::readPolygonState(m), PolygonState::VISIBLE);
+}
+
+// An unreadable colour: the polygon keeps its own, the floor plan stores none and records.
+TEST_F(AreaReadingTest, UnreadableColoursDifferBetweenPolygonAndFloorPlan) {
+    auto state = makeState(true, false);
+    auto m = model();
+    m.polygon = polygonFeature(rings({4}));
+    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#112233");
+    m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
+    m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("#445566");
+    state->update(m);
+    ASSERT_TRUE(state->floorPlanFillColor);
+    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("not a colour");
+    m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("not a colour");
+    state->deltaOperations.removeAll();
+    state->update(m);
+    EXPECT_TRUE(state->polygonFillColor);
+    EXPECT_FALSE(state->hasRecorded(StateOperation::POLYGON_FILL_COLOR));
+    EXPECT_FALSE(state->floorPlanFillColor);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::FLOORPLAN_FILL_COLOR));
+}
+
+TEST_F(AreaReadingTest, FloorPlansAndModelsAreReadOnlyWhenSwitchedOn) {
+    auto state = makeState(false, false);
+    auto m = model();
+    m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
+    m.data[hv::HVModelData::model2D] = platform::Image::render({8, 8}, 2, [](cairo_t*) {});
+    state->update(m);
+    EXPECT_EQ(state->floorPlanState, PolygonState::UNDEFINED);
+    EXPECT_EQ(state->model2DState(), Model2DState::UNDEFINED);
+    for (auto op : {StateOperation::FLOORPLAN_VISIBILITY, StateOperation::FLOORPLAN_GEOMETRY,
+                    StateOperation::MODEL2D_VISIBILITY, StateOperation::MODEL2D_IMAGE})
+        EXPECT_FALSE(state->hasRecorded(op));
+}
+
+TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
+    auto state = makeState(false, true);
+    auto m = model();
+    const auto image = platform::Image::render({8, 8}, 2, [](cairo_t*) {});
+    m.data[hv::HVModelData::model2D] = image;
+    state->update(m);  // no model2D feature
+    EXPECT_EQ(state->model2DState(), Model2DState::VISIBLE);
+    EXPECT_EQ(state->model2DImage, image);
+    EXPECT_EQ(state->model2DWidthMeters, 0.0);
+    EXPECT_FALSE(state->model2DPosition);
+    EXPECT_FALSE(state->model2DBearing());
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_IMAGE));
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));
+    EXPECT_FALSE(state->model2DClickable);
+
+    m.model2D.emplace();
+    m.model2D->properties = {{Key::model2DWidth, 100.0}, {Key::model2DHeight, 50.0}, {Key::model2dBearing, 90.0}};
+    m.model2D->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(0, 0)};
+    state->update(m);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
+    state->deltaOperations.removeAll();
+    state->update(m);
+    EXPECT_FALSE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
+    m.model2D->properties[Key::model2dBearing] = 91.0;
+    state->update(m);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
+    state->render();
+    EXPECT_EQ(state->overlay2D->map(), nullptr);  // MODEL2D_VISIBILITY was cleared above
+    state->record(StateOperation::MODEL2D_VISIBILITY);
+    state->render();
+    EXPECT_EQ(state->overlay2D->map(), f.mapView);
+    EXPECT_EQ(state->overlay2D->bearing(), 91.0);
+    EXPECT_NEAR(state->overlay2D->bounds()->northEast().longitude, 0.00089932, 1e-8);
+
+    // Turning invisible records the change and stops there.
+    state->deltaOperations.removeAll();
+    m.data[hv::HVModelData::model2D] = std::string("sculpture.png");
+    state->update(m);
+    EXPECT_EQ(state->model2DState(), Model2DState::INVISIBLE);
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_VISIBILITY));
+    EXPECT_FALSE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));
+    EXPECT_EQ(state->model2DImage, image);
+}
+
+}  // namespace
