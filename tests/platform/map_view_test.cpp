@@ -67,19 +67,20 @@ TEST(MapView, KeepsAttachedOverlaysAliveAndForgetsTakenOffOnes) {
 TEST(MapView, MutationOffTheMainThreadIsReported) {
     MapFixture f;
     auto marker = gms::Marker::create();
-    std::promise<bool> threw;
-    f.dispatcher->background().post([&] {
-        try {
-            marker->setPosition({1, 1});
-            threw.set_value(false);
-        } catch (const testing_support::ThreadViolation&) {
-            threw.set_value(true);
-        }
-    });
     ::testing::TestPartResultArray failures;
     {
+        // Installed before the work is posted, so the background thread reports into it.
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        std::promise<bool> threw;
+        f.dispatcher->background().post([&] {
+            try {
+                marker->setPosition({1, 1});
+                threw.set_value(false);
+            } catch (const testing_support::ThreadViolation&) {
+                threw.set_value(true);
+            }
+        });
         EXPECT_TRUE(threw.get_future().get());
     }
     EXPECT_EQ(failures.size(), 1);
