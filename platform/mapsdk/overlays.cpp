@@ -7,6 +7,7 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/shapes.hpp"
+#include "platform/mapsdk/tile_layer.hpp"
 
 namespace gms {
 namespace {
@@ -186,6 +187,22 @@ void GroundOverlay::setPosition(platform::Coordinate position) {
 void GroundOverlay::setBearing(double bearing) {
     willSet(Attribute::bearing, "GroundOverlay.bearing");
     bearing_ = bearing;
+}
+
+}  // namespace gms
+
+namespace gms {
+
+void TileLayer::setTileSize(std::int64_t size) {
+    willSet(Attribute::bounds, "TileLayer.tileSize");
+    tileSize_ = size;
+}
+
+void TileLayer::requestTile(std::uint32_t, std::uint32_t, std::uint32_t, std::shared_ptr<TileReceiver>) {}
+
+void TileLayer::clearTileCache() {
+    platform::requireMainThread("TileLayer.clearTileCache");
+    ++cacheClears_;
 }
 
 }  // namespace gms
