@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         auto mapView = gms::MapView::create(dispatcher, {390, 844});
         hv::HVHalvora::shared().setSolution(venue.solution);
         hvgm::GoogleMapProvider provider(mapView, std::nullopt);
+        provider.setCollisionHandling(venue.collisionHandling);
         mapView->setCamera({venue.cameraTarget, venue.cameraZoom, 0, 0});
 
         provider.setViewModels(venue.viewModels, false);

@@ -158,6 +158,9 @@ Venue loadVenue(const std::filesystem::path& file) {
     const hv::HVPoint target = point(root["camera"]["target"], "$.camera.target");
     venue.cameraTarget = target.coordinate;
     venue.cameraZoom = static_cast<float>(number(root["camera"]["zoom"], "$.camera.zoom"));
+    int64_t handling = 0;
+    if (!root["collisionHandling"].get(handling))
+        venue.collisionHandling = static_cast<hv::HVCollisionHandling>(handling);
 
     std::size_t index = 0;
     for (element m : root["viewModels"].get_array()) {

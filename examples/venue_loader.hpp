@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/coordinate.hpp"
+#include "platform/core/hv_collision_handling.hpp"
 #include "platform/core/hv_halvora.hpp"
 #include "platform/core/hv_view_model.hpp"
 
@@ -17,6 +18,7 @@ struct Venue {
     std::shared_ptr<hv::HVSolution> solution;
     platform::Coordinate cameraTarget;
     float cameraZoom = 18.0f;
+    hv::HVCollisionHandling collisionHandling = hv::HVCollisionHandling::off;
     std::vector<hv::HVViewModelPtr> viewModels;
 };
 

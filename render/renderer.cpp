@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/async.hpp"
 #include "platform/mapsdk/map_view.hpp"
+#include "render/overlap_engine.hpp"
 
 namespace hvgm {
 
@@ -12,8 +13,9 @@ using platform::async::Task;
 
 namespace {
 
-// Views a main-thread task renders at a time: large enough that a pass over thousands of views
-// is not dominated by hops, small enough that the main thread stays responsive between them.
+// Views a main-thread task renders (or resolves overlaps for) at a time: large enough that a
+// pass over thousands of views is not dominated by hops, small enough that the main thread
+// stays responsive between them.
 constexpr std::size_t kRenderBatch = 32;
 
 // The models of one id, in push order: a push may name an id twice, and then one view state
@@ -74,12 +76,14 @@ class Renderer::Pass {
             if (!groupOf.contains(id)) stale.push_back(id);
 
         // 4, 5. Without a map view the pass changes nothing; otherwise stale views go first.
-        const bool mapAlive = co_await onMain(main, [&] {
-            if (self->map_.expired()) return false;
-            self->removeStaleViews(stale, push.forceClear);
-            return true;
-        });
-        if (!mapAlive) co_return;
+        const std::optional<gms::Projection> projection =
+            co_await onMain(main, [&]() -> std::optional<gms::Projection> {
+                const auto map = self->map_.lock();
+                if (!map) return std::nullopt;
+                self->removeStaleViews(stale, push.forceClear);
+                return map->projection();
+            });
+        if (!projection) co_return;
 
         // 6. Create or update one view state per id: the table and the creation on the main
         // thread, the reading of the models concurrently on the pool.
@@ -114,6 +118,20 @@ class Renderer::Pass {
             }
             return out;
         });
+
+        // 8. Overlapping markers are resolved on the main thread, a batch of views per step.
+        if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
+            auto engine = co_await onMain(
+                main, [&] { return std::make_shared<OverlapEngine>(list, *projection, push.collisionHandling); });
+            engine->sortViews();
+            const auto& order = engine->views();
+            for (std::size_t first = 0; first < order.size(); first += kRenderBatch) {
+                const std::size_t last = std::min(order.size(), first + kRenderBatch);
+                co_await onMain(main, [&] {
+                    for (std::size_t i = first; i < last; ++i) engine->visit(order[i]);
+                });
+            }
+        }
 
         // 9. Every view of the list applies its recorded operations on the main thread.
         co_await renderAll(self->dispatcher_->background(), main, list);

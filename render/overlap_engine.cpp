@@ -1,0 +1,212 @@
+#include "render/overlap_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <utf8proc.h>
+#include <boost/geometry.hpp>
+
+#include "platform/dispatch/main_queue.hpp"
+
+namespace hvgm {
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+using TreePoint = bg::model::point<float, 2, bg::cs::cartesian>;
+using TreeBox = bg::model::box<TreePoint>;
+using TreeValue = std::pair<TreePoint, std::size_t>;  // a filed corner and its entry
+
+constexpr std::size_t kQueryReserve = 100;
+
+bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
+bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == MarkerState::VISIBLE_ICON_LABEL; }
+
+// Rectangles that only touch along an edge or at a corner do not overlap.
+bool intersects(const platform::Rect& a, const platform::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+platform::Rect rectOr(const ViewState& view, double fallback) {
+    return view.screenRect().value_or(platform::Rect{{fallback, fallback}, {1, 1}});
+}
+
+// The text in canonical composition, so that canonically equivalent texts compare equal; UTF-8
+// orders as the scalar values do. Text that is not UTF-8 is compared as it is.
+std::string composed(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return {};
+    utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text->c_str()));
+    if (!nfc) return *text;
+    std::string out(reinterpret_cast<const char*>(nfc));
+    std::free(nfc);
+    return out;
+}
+
+double longitudeOf(const ViewState& view) {
+    return view.markerPosition ? view.markerPosition->longitude : -std::numeric_limits<double>::infinity();
+}
+
+}  // namespace
+
+struct OverlapEngine::Entry {
+    std::weak_ptr<ViewState> viewState;
+    std::string id;
+};
+
+struct OverlapEngine::Tree {
+    bgi::rtree<TreeValue, bgi::rstar<4>> rtree;
+};
+
+OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
+                             hv::HVCollisionHandling policy)
+    : views_(std::move(views)), projection_(projection), policy_(policy), tree_(std::make_unique<Tree>()) {
+    platform::requireMainThread("OverlapEngine.init");
+    entries_.reserve(views_.size());
+    for (const auto& view : views_) {
+        entries_.push_back({view, view->id});
+        entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
+        insertEntry(entries_.size() - 1);
+    }
+}
+
+OverlapEngine::~OverlapEngine() = default;
+
+void OverlapEngine::sortViews() {
+    std::stable_sort(views_.begin(), views_.end(),
+                     [](const auto& a, const auto& b) { return a->poiArea < b->poiArea; });
+}
+
+void OverlapEngine::run() {
+    if (rawValue(policy_) == 0) return;
+    sortViews();
+    for (const auto& view : views_) visit(view);
+}
+
+std::optional<std::pair<std::array<float, 2>, std::array<float, 2>>> OverlapEngine::boxOf(const Entry& entry) const {
+    const auto view = entry.viewState.lock();
+    if (!view) return std::nullopt;
+    const auto rect = view->screenRect();
+    if (!rect) return std::nullopt;
+    // Whole screen points held as floats: rounded to a float first, then down.
+    const auto corner = [](double v) { return std::floor(static_cast<float>(v)); };
+    return std::pair{std::array{corner(rect->minX()), corner(rect->minY())},
+                     std::array{corner(rect->maxX()), corner(rect->maxY())}};
+}
+
+void OverlapEngine::insertEntry(std::size_t entry) {
+    const auto box = boxOf(entries_[entry]);
+    if (!box) return;
+    const auto [min, max] = *box;
+    for (const TreePoint& p :
+         {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
+        tree_->rtree.insert({p, entry});
+}
+
+void OverlapEngine::removeEntry(std::size_t entry) {
+    const auto box = boxOf(entries_[entry]);
+    if (!box) return;
+    const auto [min, max] = *box;
+    for (const TreePoint& p :
+         {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
+        tree_->rtree.remove(TreeValue{p, entry});
+}
+
+void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
+    platform::requireMainThread("OverlapEngine.visit");
+    const auto found = entryById_.find(view->id);
+    if (found == entryById_.end() || visited_.contains(view->id)) return;
+    const std::size_t self = found->second;
+    const auto box = boxOf(entries_[self]);
+    if (!box) return;  // nothing to meet: not marked visited
+
+    std::vector<TreeValue> candidates;
+    candidates.reserve(kQueryReserve);
+    const TreeBox query(TreePoint(box->first[0], box->first[1]), TreePoint(box->second[0], box->second[1]));
+    tree_->rtree.query(bgi::intersects(query), std::back_inserter(candidates));
+
+    // A candidate filed with several corners in the box comes up once per corner.
+    for (const auto& [point, candidate] : candidates) {
+        if (candidate == self || visited_.contains(entries_[candidate].id)) continue;
+        if (view->markerState() == MarkerState::INVISIBLE) continue;
+        const auto other = entries_[candidate].viewState.lock();
+        if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
+        const auto [kept, demoted] = orderPair(self, candidate);
+        resolve(kept, demoted);
+    }
+    visited_.set(view->id, true);
+}
+
+std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visiting, std::size_t candidate) const {
+    const auto e = entries_[visiting].viewState.lock();
+    const auto c = entries_[candidate].viewState.lock();
+    const std::pair visitorKept{visiting, candidate};
+    const std::pair candidateKept{candidate, visiting};
+    if (e->forceRender) return visitorKept;
+    if (c->forceRender) return candidateKept;
+    if (e->poiArea != c->poiArea) return e->poiArea < c->poiArea ? visitorKept : candidateKept;
+    const std::string eText = composed(e->infoWindowText);
+    const std::string cText = composed(c->infoWindowText);
+    if (eText != cText) return eText < cText ? visitorKept : candidateKept;
+    return longitudeOf(*e) > longitudeOf(*c) ? visitorKept : candidateKept;
+}
+
+void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
+    const auto vk = entries_[kept].viewState.lock();
+    const auto vd = entries_[demoted].viewState.lock();
+    removeEntry(kept);
+    removeEntry(demoted);
+    switch (rawValue(policy_)) {
+        case 1:
+            resolveLabelFirst(*vk, *vd);
+            break;
+        case 2:
+            resolveIconFirst(*vk, *vd);
+            break;
+        case 3:
+            if (!vd->forceRender) vd->setMarkerState(MarkerState::INVISIBLE);
+            break;
+        default:
+            break;  // an unknown policy re-files the pair and changes nothing
+    }
+    insertEntry(kept);
+    insertEntry(demoted);  // an INVISIBLE view has no rectangle and stays out
+}
+
+void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {
+    const platform::Rect rK = rectOr(kept, -1000);
+    const bool keptShowedLabel = showsLabel(kept.markerState());
+    const bool keptShowsIcon = showsIcon(kept.markerState());
+    if (showsLabel(demoted.markerState()) && !demoted.forceRender) {
+        if (demoted.markerState() == MarkerState::VISIBLE_LABEL || !keptShowsIcon) {
+            demoted.setMarkerState(MarkerState::INVISIBLE);
+            return;
+        }
+        demoted.setMarkerState(MarkerState::VISIBLE_ICON);
+    }
+    const platform::Rect rD = rectOr(demoted, -2000);
+    if (!intersects(rK, rD)) return;
+    if (keptShowedLabel && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_ICON);
+    if (intersects(rectOr(kept, -1000), rD) && !demoted.forceRender) demoted.setMarkerState(MarkerState::INVISIBLE);
+}
+
+void OverlapEngine::resolveIconFirst(ViewState& kept, ViewState& demoted) {
+    const platform::Rect rK = rectOr(kept, -1000);
+    const bool keptShowsLabel = showsLabel(kept.markerState());
+    const bool keptShowedIcon = showsIcon(kept.markerState());
+    if (showsIcon(demoted.markerState()) && !demoted.forceRender) {
+        if (demoted.markerState() == MarkerState::VISIBLE_ICON || !keptShowsLabel) {
+            demoted.setMarkerState(MarkerState::INVISIBLE);
+            return;
+        }
+        demoted.setMarkerState(MarkerState::VISIBLE_LABEL);
+    }
+    const platform::Rect rD = rectOr(demoted, -2000);
+    if (!intersects(rK, rD)) return;
+    if (keptShowedIcon && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_LABEL);
+    if (intersects(rectOr(kept, -1000), rD) && !demoted.forceRender) demoted.setMarkerState(MarkerState::INVISIBLE);
+}
+
+}  // namespace hvgm

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "platform/mapsdk/marker.hpp"
+#include "render/icon_label_bundle.hpp"
+#include "render/overlap_engine.hpp"
+#include "render/renderer.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using hv::HVCollisionHandling;
+using hvgm::MarkerState;
+using hvgm::OverlapEngine;
+using hvgm::ViewState;
+using S = MarkerState;
+
+platform::ImagePtr image(double w, double h) {
+    return platform::Image::render({w, h}, 2.0, [](cairo_t*) {});
+}
+
+class OverlapEngineTest : public ::testing::Test {
+  protected:
+    OverlapEngineTest() { f.mapView->setCamera({{52.5, 13.4}, 17.0f, 0, 0}); }
+
+    // A marker centred on screen point (x, y): icon 20 × 20, label 40 × 10 to its right,
+    // combined 63 × 20.
+    std::shared_ptr<ViewState> view(const std::string& id, double x, double y, MarkerState state, double area = 10) {
+        hv::HVViewModel model;
+        model.id = id;
+        auto v = ViewState::create(model, f.mapView, false, false);
+        v->imageBundle =
+            hvgm::IconLabelBundle::make(image(20, 20), image(40, 10), hvgm::HVLabelPosition::labelRightOfIcon);
+        v->markerPosition = f.mapView->projection().coordinateForPoint({x, y});
+        v->poiArea = area;
+        v->setMarkerState(state);
+        return v;
+    }
+    void run(std::vector<std::shared_ptr<ViewState>> views, HVCollisionHandling policy) {
+        OverlapEngine engine(std::move(views), f.mapView->projection(), policy);
+        engine.run();
+    }
+
+    testing_support::MapFixture f;
+};
+
+struct PairCase {
+    const char* name;
+    int policy;
+    S kept, demoted;  // before
+    double dx, dy;    // where the demoted marker's centre lies from the kept one's
+    S keptAfter, demotedAfter;
+};
+
+class OverlapPolicyTest : public OverlapEngineTest, public ::testing::WithParamInterface<PairCase> {};
+
+// The kept marker is the one with the smaller area, visited first; it meets the other when a
+// corner of the other lies in its box. Sizes: icon 20 × 20, label 40 × 10, both 63 × 20.
+TEST_P(OverlapPolicyTest, ResolvesAPairByPolicy) {
+    const PairCase c = GetParam();
+    auto kept = view("kept", 100, 100, c.kept, 5);
+    auto demoted = view("demoted", 100 + c.dx, 100 + c.dy, c.demoted, 50);
+    run({demoted, kept}, static_cast<HVCollisionHandling>(c.policy));
+    EXPECT_EQ(kept->markerState(), c.keptAfter);
+    EXPECT_EQ(demoted->markerState(), c.demotedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, OverlapPolicyTest,
+    ::testing::Values(PairCase{"label_first_label_only_demoted_hides", 1, S::VISIBLE_ICON, S::VISIBLE_LABEL, 20, 5,
+                               S::VISIBLE_ICON, S::INVISIBLE},
+                      PairCase{"label_first_kept_without_icon_hides", 1, S::VISIBLE_LABEL, S::VISIBLE_ICON_LABEL, 31.5,
+                               10, S::VISIBLE_LABEL, S::INVISIBLE},
+                      PairCase{"label_first_both_full_collapse", 1, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL, 5, 5,
+                               S::VISIBLE_ICON, S::INVISIBLE},
+                      // The demoted icon alone still meets the kept pair; the kept label goes and that suffices.
+                      PairCase{"label_first_kept_gives_up_its_label", 1, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL,
+                               25, 5, S::VISIBLE_ICON, S::VISIBLE_ICON},
+                      // The demoted icon alone is clear of the kept pair: only the demoted label goes.
+                      PairCase{"label_first_demoted_label_suffices", 1, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL,
+                               50, 5, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON},
+                      PairCase{"label_first_demoted_icon_kept_label", 1, S::VISIBLE_LABEL, S::VISIBLE_ICON, 10, 10,
+                               S::VISIBLE_ICON, S::INVISIBLE},
+                      PairCase{"icon_first_icon_only_demoted_hides", 2, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON, 5, 5,
+                               S::VISIBLE_ICON_LABEL, S::INVISIBLE},
+                      PairCase{"icon_first_both_full_collapse", 2, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL, 5, 5,
+                               S::VISIBLE_LABEL, S::INVISIBLE},
+                      PairCase{"hide_without_rectangle_test", 3, S::VISIBLE_ICON, S::VISIBLE_ICON_LABEL, 31.5, 10,
+                               S::VISIBLE_ICON, S::INVISIBLE},
+                      PairCase{"unknown_policy_changes_nothing", 7, S::VISIBLE_ICON, S::VISIBLE_ICON, 5, 5,
+                               S::VISIBLE_ICON, S::VISIBLE_ICON},
+                      PairCase{"apart_nothing_changes", 1, S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL, 200, 0,
+                               S::VISIBLE_ICON_LABEL, S::VISIBLE_ICON_LABEL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Forced markers always win and are never demoted.
+TEST_F(OverlapEngineTest, ForcedMarkersAreNeverDemoted) {
+    auto a = view("a", 100, 100, S::VISIBLE_ICON_LABEL, 50);
+    auto b = view("b", 105, 100, S::VISIBLE_ICON_LABEL, 5);
+    a->forceRender = true;
+    b->forceRender = true;
+    for (int policy : {1, 2, 3}) run({a, b}, static_cast<HVCollisionHandling>(policy));
+    EXPECT_EQ(a->markerState(), S::VISIBLE_ICON_LABEL);
+    EXPECT_EQ(b->markerState(), S::VISIBLE_ICON_LABEL);
+
+    b->forceRender = false;
+    run({a, b}, HVCollisionHandling::hide);
+    EXPECT_EQ(a->markerState(), S::VISIBLE_ICON_LABEL);  // larger, but forced
+    EXPECT_EQ(b->markerState(), S::INVISIBLE);
+}
+
+// With nothing to tell them apart the candidate is kept and the visiting view demoted;
+// canonically equal texts are equal.
+TEST_F(OverlapEngineTest, TiesKeepTheCandidate) {
+    auto first = view("first", 100, 100, S::VISIBLE_ICON);
+    auto second = view("second", 105, 100, S::VISIBLE_ICON);
+    first->markerPosition->longitude = second->markerPosition->longitude;
+    first->infoWindowText = "Caf\u00e9";
+    second->infoWindowText = "Cafe\u0301";
+    run({first, second}, HVCollisionHandling::hide);
+    EXPECT_EQ(first->markerState(), S::INVISIBLE);
+    EXPECT_EQ(second->markerState(), S::VISIBLE_ICON);
+
+    // Texts that differ decide: the smaller text is kept.
+    auto a = view("a", 300, 300, S::VISIBLE_ICON);
+    auto b = view("b", 305, 300, S::VISIBLE_ICON);
+    a->infoWindowText = "Bakery";
+    b->infoWindowText = "Arcade";
+    run({a, b}, HVCollisionHandling::hide);
+    EXPECT_EQ(a->markerState(), S::INVISIBLE);
+    EXPECT_EQ(b->markerState(), S::VISIBLE_ICON);
+}
+
+// Markers are found by their corners: two crossing bars with no corner in the other are not.
+TEST_F(OverlapEngineTest, CrossingMarkersWithoutCornersInsideAreNotFound) {
+    auto wide = view("wide", 100, 100, S::VISIBLE_ICON);
+    auto tall = view("tall", 100, 100, S::VISIBLE_ICON);
+    wide->imageBundle = hvgm::IconLabelBundle::make(image(80, 4), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+    tall->imageBundle = hvgm::IconLabelBundle::make(image(4, 80), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+    wide->setMarkerState(S::VISIBLE_ICON);
+    tall->setMarkerState(S::VISIBLE_ICON);
+    run({wide, tall}, HVCollisionHandling::hide);
+    EXPECT_EQ(wide->markerState(), S::VISIBLE_ICON);
+    EXPECT_EQ(tall->markerState(), S::VISIBLE_ICON);
+}
+
+// End to end: a pass with collision handling on leaves one of two stacked markers drawn.
+TEST(OverlapRenderPass, PassWithCollisionHandlingHidesTheLoser) {
+    testing_support::MapFixture f;
+    f.mapView->setCamera({{52.5, 13.4}, 17.0f, 0, 0});
+    auto renderer = hvgm::Renderer::create(f.mapView);
+    const auto icon = image(24, 24);
+    std::vector<hv::HVViewModelPtr> models;
+    for (int i = 0; i < 2; ++i) {
+        auto m = std::make_shared<hv::HVViewModel>();
+        m->id = "poi-" + std::to_string(i);
+        m->marker.emplace();
+        m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4 + i * 1e-6)};
+        m->marker->properties[hv::HVModelPropertyKey::markerGeometryArea] = 10.0 * (i + 1);
+        m->data[hv::HVModelData::icon] = icon;
+        models.push_back(m);
+    }
+    renderer->render(models, HVCollisionHandling::hide, false);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 1; }));
+    EXPECT_EQ(renderer->views().at("poi-0")->marker->map(), f.mapView);
+    EXPECT_EQ(renderer->views().at("poi-1")->marker->map(), nullptr);
+    // Off: every marker is drawn as its model asks.
+    renderer->render(models, HVCollisionHandling::off, false);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 2; }));
+    EXPECT_EQ(f.mapView->overlayCount(), 2u);
+}
+
+}  // namespace
