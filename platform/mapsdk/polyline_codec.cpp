@@ -1,5 +1,6 @@
 #include "platform/mapsdk/polyline_codec.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,8 +59,12 @@ std::string encodePolyline(std::span<const platform::Coordinate> coordinates, in
 
 std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision) {
     const double scale = scaleFor(precision);
+    // Each value ends with the one character below 95 (no continuation bit): counting them
+    // sizes the result exactly, so a long route is not allocated twice over.
+    std::size_t values = 0;
+    for (const char c : text) values += static_cast<unsigned char>(c) < 95;
     std::vector<platform::Coordinate> coordinates;
-    coordinates.reserve(text.size() / 4);
+    coordinates.reserve(values / 2);
     std::int64_t lat = 0;
     std::int64_t lng = 0;
     std::size_t pos = 0;
