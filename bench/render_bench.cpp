@@ -32,7 +32,8 @@ struct MainThreadMeter {
     }
 };
 
-void renderPass(benchmark::State& state, bool fresh) {
+void renderPass(benchmark::State& state, bool fresh,
+                hv::HVCollisionHandling collisions = hv::HVCollisionHandling::off) {
     const int count = static_cast<int>(state.range(0));
     auto dispatcher = std::make_shared<platform::Dispatcher>();
     auto mapView = gms::MapView::create(dispatcher, {1200, 1200});
@@ -46,7 +47,7 @@ void renderPass(benchmark::State& state, bool fresh) {
     auto pass = [&](std::vector<hv::HVViewModelPtr> ms, bool force, MainThreadMeter& meter) {
         const auto before = renderer->completedPasses();
         const auto mutationsBefore = gms::totalMutations();
-        renderer->render(std::move(ms), hv::HVCollisionHandling::off, force);
+        renderer->render(std::move(ms), collisions, force);
         meter.pumpUntil(dispatcher->main(), [&] { return renderer->completedPasses() > before; });
         return gms::totalMutations() - mutationsBefore;
     };
@@ -68,9 +69,14 @@ void renderPass(benchmark::State& state, bool fresh) {
 
 void BM_RenderPassFresh(benchmark::State& state) { renderPass(state, true); }
 void BM_RenderPassRepushedUnchanged(benchmark::State& state) { renderPass(state, false); }
+// The same with overlapping markers resolved (label first): the R-tree and its main-thread steps.
+void BM_RenderPassRepushedWithCollisions(benchmark::State& state) {
+    renderPass(state, false, hv::HVCollisionHandling::removeLabelFirst);
+}
 
 BENCHMARK(BM_RenderPassFresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPassRepushedUnchanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPassRepushedWithCollisions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
