@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace hvgm {
@@ -40,38 +41,140 @@ struct ReachGrid {
     int width;   // with margins
     int height;  // with margins
     Reach floor;
-    std::vector<Reach> values;
+    Reach* values;
 
-    Reach* row(int y) { return values.data() + static_cast<std::ptrdiff_t>(y) * width; }
+    Reach* row(int y) const { return values + static_cast<std::ptrdiff_t>(y) * width; }
+};
+
+// Memory the passes need, kept from call to call on each thread: labels are drawn anew on every
+// update, on several threads at once. Memory an unusually large label needed is given back.
+struct Scratch {
+    std::vector<Reach> reach;
+    std::vector<Reach> reachRows;
+    std::vector<std::uint8_t> padded;
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint32_t> prefix;
+
+    static Scratch& forThisThread() {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+
+    template <class T>
+    static T* sized(std::vector<T>& buffer, std::size_t size) {
+        if (buffer.size() < size) buffer.resize(size);
+        return buffer.data();
+    }
+
+    void trim() {
+        constexpr std::size_t kKeptBytes = std::size_t{1} << 21;
+        const auto release = [](auto& buffer) {
+            if (buffer.capacity() * sizeof(buffer[0]) > kKeptBytes)
+                std::remove_reference_t<decltype(buffer)>().swap(buffer);
+        };
+        release(reach);
+        release(reachRows);
+        release(padded);
+        release(rows);
+        release(prefix);
+    }
+};
+
+// Gives the scratch memory back at the end of a call if it grew too large.
+struct TrimScratch {
+    ~TrimScratch() { Scratch::forThisThread().trim(); }
 };
 
 // One raster pass; `dir` is +1 from the top left, −1 from the bottom right. The terms from the
 // two rows already passed come first, then the run along the row, as the largest of the
-// shifted copies of the row less their distance.
-void chamferPass(ReachGrid& grid, int dir, int run, std::vector<Reach>& copy) {
+// shifted copies of the row less their distance. The run goes by shifts of 1, 2, 4… pixels,
+// each taken from the row as the shifts before left it: after shifts up to 2^n it holds the
+// best over every distance up to 2^(n+1) − 1, since a distance is a sum of distinct powers of
+// two and the cost grows in proportion. Reaching beyond the run adds nothing, as a reach that
+// far is below the floor; no single shift is longer than the margin. The steps go back and
+// forth between two rows of scratch, whose margins stay at the floor, and the last one into
+// the grid, so that no step reads what it writes.
+HVGM_PIXEL_PASS void chamferPass(const ReachGrid& grid, int dir, int run, Reach* scratchRows) {
     const int pad = grid.pad;
     const int first = dir > 0 ? pad : grid.height - pad - 1;
     const int last = dir > 0 ? grid.height - pad : pad - 1;
+    const int inner = grid.width - 2 * pad;
     const Reach floor = grid.floor;
-    copy.resize(static_cast<std::size_t>(grid.width));
+    std::fill(scratchRows, scratchRows + 2 * grid.width, floor);
+    Reach* const even = scratchRows + pad;
+    Reach* const odd = scratchRows + grid.width + pad;
     for (int y = first; y != last; y += dir) {
-        Reach* __restrict r = grid.row(y);
-        const Reach* __restrict r1 = grid.row(y - dir);
-        const Reach* __restrict r2 = grid.row(y - 2 * dir);
-        for (int x = pad; x < grid.width - pad; ++x) {
-            Reach v = std::max<Reach>(r[x], r1[x] - kStraight);
-            v = std::max<Reach>(v, std::max(r1[x - 1], r1[x + 1]) - kDiagonal);
-            v = std::max<Reach>(v, std::max(r1[x - 2], r1[x + 2]) - kKnight);
-            v = std::max<Reach>(v, std::max(r2[x - 1], r2[x + 1]) - kKnight);
-            r[x] = std::max(v, floor);
+        Reach* const r = grid.row(y) + pad;
+        {
+            const Reach* __restrict seed = r;
+            const Reach* __restrict r1 = grid.row(y - dir) + pad;
+            const Reach* __restrict r2 = grid.row(y - 2 * dir) + pad;
+            Reach* __restrict out = even;
+            forEachSpan<32>(inner, [&](int x0, auto count) {
+                for (int i = 0; i < count; ++i) {
+                    const int x = x0 + i;
+                    Reach v = std::max<Reach>(seed[x], r1[x] - kStraight);
+                    v = std::max<Reach>(v, std::max(r1[x - 1], r1[x + 1]) - kDiagonal);
+                    v = std::max<Reach>(v, std::max(r1[x - 2], r1[x + 2]) - kKnight);
+                    v = std::max<Reach>(v, std::max(r2[x - 1], r2[x + 1]) - kKnight);
+                    out[x] = std::max(v, floor);
+                }
+            });
         }
-        Reach* __restrict c = copy.data();
-        std::memcpy(c, r, sizeof(Reach) * static_cast<std::size_t>(grid.width));
-        for (int step = 1; step <= run; ++step) {
-            const Reach cost = static_cast<Reach>(step * kStraight);
-            const Reach* from = c - dir * step;
-            for (int x = pad; x < grid.width - pad; ++x) r[x] = std::max<Reach>(r[x], from[x] - cost);
+        const Reach* from = even;
+        for (int shift = 1; shift <= run; shift *= 2) {
+            Reach* const to = shift * 2 > run ? r : from == even ? odd : even;
+            const Reach* __restrict in = from;
+            const Reach* __restrict shifted = from - dir * shift;
+            Reach* __restrict out = to;
+            const Reach cost = static_cast<Reach>(shift * kStraight);
+            forEachSpan<32>(inner, [&](int x0, auto count) {
+                for (int i = 0; i < count; ++i) out[x0 + i] = std::max<Reach>(in[x0 + i], shifted[x0 + i] - cost);
+            });
+            from = to;
         }
+    }
+}
+
+// The grid's starting reach: the margins at the floor, each pixel its coverage (or, with
+// `ofBackground`, its lack of coverage) in 1/64 pixel, or the floor where it has none.
+HVGM_PIXEL_PASS void seed(const AlphaPlane& source, const ReachGrid& grid, bool ofBackground) {
+    const int pad = grid.pad;
+    const Reach floor = grid.floor;
+    std::fill(grid.row(0), grid.row(pad), floor);
+    std::fill(grid.row(grid.height - pad), grid.row(grid.height), floor);
+    const std::uint8_t flip = ofBackground ? 0xFF : 0;
+    const int width = source.width;
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* __restrict in = source.row(y);
+        Reach* __restrict out = grid.row(y + pad);
+        std::fill(out, out + pad, floor);
+        std::fill(out + pad + width, out + grid.width, floor);
+        out += pad;
+        forEachSpan<32>(width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) {
+                // coverage × 64 / 255, as 257 / 1024 is 64 / 255 within 1e-5
+                const std::uint16_t covered = static_cast<std::uint8_t>(in[x0 + i] ^ flip);
+                const auto reach = static_cast<Reach>((covered * 257u) >> 10);
+                out[x0 + i] = covered ? reach : floor;
+            }
+        });
+    }
+}
+
+// How far inside the grown shape each pixel lies, as its coverage: reach + radius, clamped to
+// [0, 1] pixel.
+HVGM_PIXEL_PASS void coverage(const ReachGrid& grid, Reach radius, const AlphaPlane& target) {
+    const int width = target.width;
+    for (int y = 0; y < target.height; ++y) {
+        const Reach* __restrict in = grid.row(y + grid.pad) + grid.pad;
+        std::uint8_t* __restrict out = target.row(y);
+        forEachSpan<32>(width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) {
+                const auto inside = static_cast<std::uint16_t>(std::clamp<Reach>(in[x0 + i] + radius, 0, kUnit));
+                out[x0 + i] = static_cast<std::uint8_t>((inside * 255u + kUnit / 2) >> 6);
+            }
+        });
     }
 }
 
@@ -91,51 +194,57 @@ std::vector<std::uint16_t> gaussianWeights(double sigma, int radius) {
     return weights;
 }
 
-// out[x] = Σ weights[k] × tap(k)[x] over the 2r+1 taps, rounded. The weights are symmetric,
-// so opposite taps are added before they are weighted. The 16-bit sums cannot overflow: the
-// weights sum to 256, and no weight but the middle one exceeds 128.
-template <class Tap>
-void weightedSum(const std::vector<std::uint16_t>& weights, const Tap& tap, int width, std::uint16_t* __restrict acc,
-                 std::uint8_t* __restrict out) {
+// out[x] = Σ weights[k] × tap(k)[x] over the 2r+1 taps, rounded, for the pixels of one span.
+// The weights are symmetric, so opposite taps are added before they are weighted. The 16-bit
+// sums cannot overflow: the weights sum to 256, and no weight but the middle one exceeds 128.
+constexpr int kBlurSpan = 32;
+
+template <class Tap, class Count>
+inline void weightedSpan(const std::vector<std::uint16_t>& weights, const Tap& tap, int x0, Count count,
+                         std::uint8_t* __restrict out) {
     const int radius = static_cast<int>(weights.size() / 2);
-    const std::uint8_t* __restrict middle = tap(radius);
+    std::uint16_t acc[kBlurSpan];
+    const std::uint8_t* __restrict middle = tap(radius) + x0;
     const std::uint16_t centre = weights[static_cast<std::size_t>(radius)];
-    for (int x = 0; x < width; ++x) acc[x] = static_cast<std::uint16_t>(128 + centre * middle[x]);
+    for (int i = 0; i < count; ++i) acc[i] = static_cast<std::uint16_t>(128 + centre * middle[i]);
     for (int k = 1; k <= radius; ++k) {
-        const std::uint8_t* __restrict before = tap(radius - k);
-        const std::uint8_t* __restrict after = tap(radius + k);
+        const std::uint8_t* __restrict before = tap(radius - k) + x0;
+        const std::uint8_t* __restrict after = tap(radius + k) + x0;
         const std::uint16_t weight = weights[static_cast<std::size_t>(radius + k)];
-        for (int x = 0; x < width; ++x) acc[x] = static_cast<std::uint16_t>(acc[x] + weight * (before[x] + after[x]));
+        for (int i = 0; i < count; ++i) acc[i] = static_cast<std::uint16_t>(acc[i] + weight * (before[i] + after[i]));
     }
-    for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(acc[x] >> 8);
+    for (int i = 0; i < count; ++i) out[x0 + i] = static_cast<std::uint8_t>(acc[i] >> 8);
 }
 
-void convolveRows(const AlphaPlane& plane, const std::vector<std::uint16_t>& weights) {
-    const int radius = static_cast<int>(weights.size() / 2);
-    const int w = plane.width;
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w + 2 * radius), 0);
-    std::vector<std::uint16_t> sum(static_cast<std::size_t>(w));
-    for (int y = 0; y < plane.height; ++y) {
-        std::memcpy(padded.data() + radius, plane.row(y), static_cast<std::size_t>(w));
-        weightedSum(
-            weights, [&](int k) { return padded.data() + k; }, w, sum.data(), plane.row(y));
-    }
-}
-
-void convolveColumns(const AlphaPlane& plane, const std::vector<std::uint16_t>& weights) {
+// Along the rows into a copy with `radius` empty rows above and below, then down the columns
+// of the copy back into the plane.
+HVGM_PIXEL_PASS void convolve(const AlphaPlane& plane, const std::vector<std::uint16_t>& weights) {
     const int radius = static_cast<int>(weights.size() / 2);
     const int w = plane.width;
     const int h = plane.height;
-    // The source rows with `radius` empty rows above and below.
-    std::vector<std::uint8_t> source(static_cast<std::size_t>(w) * (h + 2 * radius), 0);
+    const auto bytes = [](int count) { return static_cast<std::size_t>(count); };
+    Scratch& scratch = Scratch::forThisThread();
+    std::uint8_t* rows = Scratch::sized(scratch.rows, bytes(w) * bytes(h + 2 * radius));
+    const auto row = [&](int y) { return rows + static_cast<std::ptrdiff_t>(y) * w; };
+    std::memset(rows, 0, bytes(w) * bytes(radius));
+    std::memset(row(h + radius), 0, bytes(w) * bytes(radius));
+    std::uint8_t* padded = Scratch::sized(scratch.padded, bytes(w + 2 * radius));
+    std::memset(padded, 0, bytes(radius));
+    std::memset(padded + radius + w, 0, bytes(radius));
     for (int y = 0; y < h; ++y) {
-        std::memcpy(source.data() + static_cast<std::ptrdiff_t>(y + radius) * w, plane.row(y),
-                    static_cast<std::size_t>(w));
+        std::memcpy(padded + radius, plane.row(y), bytes(w));
+        std::uint8_t* out = row(y + radius);
+        forEachSpan<kBlurSpan>(w, [&](int x0, auto count) {
+            weightedSpan(
+                weights, [&](int k) { return padded + k; }, x0, count, out);
+        });
     }
-    std::vector<std::uint16_t> sum(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
-        const auto tap = [&](int k) { return source.data() + static_cast<std::ptrdiff_t>(y + k) * w; };
-        weightedSum(weights, tap, w, sum.data(), plane.row(y));
+        std::uint8_t* out = plane.row(y);
+        forEachSpan<kBlurSpan>(w, [&](int x0, auto count) {
+            weightedSpan(
+                weights, [&](int k) { return row(y + k); }, x0, count, out);
+        });
     }
 }
 
@@ -211,45 +320,30 @@ void dilate(const AlphaPlane& source, const AlphaPlane& target, double radius, b
     const int pad = std::max(2, run);
     const Reach r = static_cast<Reach>(std::lround(radius * kUnit));
     const Reach floor = static_cast<Reach>(-r - kUnit);
-    ReachGrid grid{pad, source.width + 2 * pad, source.height + 2 * pad, floor, {}};
-    grid.values.assign(static_cast<std::size_t>(grid.width) * grid.height, floor);
-    const std::uint8_t flip = ofBackground ? 0xFF : 0;
-    const int width = source.width;
-    for (int y = 0; y < source.height; ++y) {
-        const std::uint8_t* __restrict in = source.row(y);
-        Reach* __restrict out = grid.row(y + pad) + pad;
-        for (int x = 0; x < width; ++x) {
-            // coverage × 64 / 255, as 257 / 1024 is 64 / 255 within 1e-5
-            const std::uint16_t coverage = static_cast<std::uint8_t>(in[x] ^ flip);
-            const auto reach = static_cast<Reach>((coverage * 257u) >> 10);
-            out[x] = coverage ? reach : floor;
-        }
-    }
-    std::vector<Reach> copy;
-    chamferPass(grid, +1, run, copy);
-    chamferPass(grid, -1, run, copy);
-    for (int y = 0; y < source.height; ++y) {
-        const Reach* __restrict in = grid.row(y + pad) + pad;
-        std::uint8_t* __restrict out = target.row(y);
-        for (int x = 0; x < width; ++x) {
-            const auto inside = static_cast<std::uint16_t>(std::clamp<Reach>(in[x] + r, 0, kUnit));  // 0..64
-            out[x] = static_cast<std::uint8_t>((inside * 255u + kUnit / 2) >> 6);
-        }
-    }
+    Scratch& scratch = Scratch::forThisThread();
+    const TrimScratch trim;
+    const int gridWidth = source.width + 2 * pad;
+    const int gridHeight = source.height + 2 * pad;
+    const ReachGrid grid{pad, gridWidth, gridHeight, floor,
+                         Scratch::sized(scratch.reach, static_cast<std::size_t>(gridWidth) * gridHeight)};
+    seed(source, grid, ofBackground);
+    Reach* rows = Scratch::sized(scratch.reachRows, 2 * static_cast<std::size_t>(gridWidth));
+    chamferPass(grid, +1, run, rows);
+    chamferPass(grid, -1, run, rows);
+    coverage(grid, r, target);
 }
 
 void gaussianBlur(const AlphaPlane& plane, double sigma) {
     if (plane.width <= 0 || plane.height <= 0 || !(sigma > 0.0)) return;
+    const TrimScratch trim;
     if (3.0 * sigma <= kMaxTaps) {
-        const std::vector<std::uint16_t> weights = gaussianWeights(sigma, static_cast<int>(std::ceil(3.0 * sigma)));
-        convolveRows(plane, weights);
-        convolveColumns(plane, weights);
+        convolve(plane, gaussianWeights(sigma, static_cast<int>(std::ceil(3.0 * sigma))));
         return;
     }
     // Beyond the plane's own extent a wider window only dims the result further; capping keeps
     // the window arithmetic in range for absurd radii.
     const double capped = std::min(sigma, 2.0 * std::max(plane.width, plane.height));
-    std::vector<std::uint32_t> prefix;
+    std::vector<std::uint32_t>& prefix = Scratch::forThisThread().prefix;
     for (const int radius : boxRadii(capped)) {
         if (radius > 0) boxBlurRows(plane, radius, prefix);
     }

@@ -1,6 +1,20 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+// The pixel passes of a label are compiled twice where the compiler can: for AVX2, whose
+// vectors take twice the pixels of the baseline's, and for the baseline; the loader picks one
+// for the processor at hand. Both give the same bytes: the passes are integer arithmetic.
+// ThreadSanitizer instruments the function that picks the clone, which the loader runs before
+// the sanitizer's runtime is up, so under it there is one version only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define HVGM_PIXEL_PASS __attribute__((target_clones("avx2", "default")))
+#else
+#define HVGM_PIXEL_PASS
+#endif
 
 namespace hvgm {
 
@@ -14,6 +28,21 @@ struct AlphaPlane {
 
     std::uint8_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
 };
+
+/// Calls `span(x, count)` for pixels [x, x + count) over a row of `width` pixels: whole spans of
+/// `kSpan`, the count a compile-time constant so that the compiler turns each into whole
+/// vectors, and for a row narrower than a span one call with the width. The last span of a row
+/// is moved back to end at its edge, overlapping the one before, where a remainder would run
+/// pixel by pixel and cost more than the rest of a label's row: `span` must give the same
+/// result when it covers a pixel twice.
+template <int kSpan, class Span>
+[[gnu::always_inline]] inline void forEachSpan(int width, const Span& span) {
+    if (width < kSpan) {
+        if (width > 0) span(0, width);
+        return;
+    }
+    for (int x = 0; x < width; x += kSpan) span(std::min(x, width - kSpan), std::integral_constant<int, kSpan>{});
+}
 
 /// Grows the covered area of `source` by `radius` pixels in every direction and writes the
 /// result to `target` (same width and height). Anti-aliased edges stay anti-aliased: a pixel

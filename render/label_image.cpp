@@ -197,54 +197,165 @@ inline std::uint16_t div255(std::uint16_t x) {
     return static_cast<std::uint16_t>(u >> 8);
 }
 
-// An 8-bit alpha surface of the label's pixel size, with the label's device scale so that it
-// lies pixel on pixel under the label when used as a mask; all transparent at first.
-class AlphaSurface {
+// The label's planes live in buffers of each thread's own, kept from one label to the next: a
+// label is drawn anew on every update, and allocating and clearing its planes every time costs
+// about as much as some of the passes over them. Each thread has its own, so labels drawn at
+// the same time on several threads share nothing.
+class Planes {
   public:
-    AlphaSurface(int width, int height, double scale)
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height)) {
-        cairo_surface_set_device_scale(surface_.get(), scale, scale);
+    enum Kind { kGlyphs, kGrown, kHalo, kShadow, kKinds };
+
+    static Planes& forThisThread() {
+        thread_local Planes planes;
+        return planes;
     }
 
-    cairo_surface_t* get() const { return surface_.get(); }
-    AlphaPlane plane() const {
-        return {cairo_image_surface_get_data(surface_.get()), cairo_image_surface_get_width(surface_.get()),
-                cairo_image_surface_get_height(surface_.get()), cairo_image_surface_get_stride(surface_.get())};
+    Planes(const Planes&) = delete;
+    Planes& operator=(const Planes&) = delete;
+
+    // A plane of the given pixel size with rows as Cairo lays out an A8 surface; what it holds
+    // is left from an earlier label.
+    AlphaPlane get(Kind kind, int width, int height) {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+        std::vector<std::uint8_t>& buffer = buffers_[kind];
+        const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        if (buffer.size() < bytes) buffer.resize(bytes);
+        return {buffer.data(), width, height, stride};
+    }
+
+    // A plane that is transparent everywhere, for a layer that is not drawn: one row, repeated.
+    AlphaPlane none(int width, int height) {
+        if (zeros_.size() < static_cast<std::size_t>(width)) zeros_.resize(static_cast<std::size_t>(width));
+        return {zeros_.data(), width, height, 0};
+    }
+
+    // An unusually large label does not keep its memory for the rest of the thread's life.
+    void trim() {
+        constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+        for (std::vector<std::uint8_t>& buffer : buffers_) {
+            if (buffer.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(buffer);
+        }
+        if (zeros_.capacity() > kKeptBytes) std::vector<std::uint8_t>().swap(zeros_);
     }
 
   private:
-    SurfacePtr surface_;
+    Planes() = default;
+
+    std::array<std::vector<std::uint8_t>, kKinds> buffers_;
+    std::vector<std::uint8_t> zeros_;
 };
 
-void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
-
-// Takes the glyphs out of the halo, so that a translucent fill over it shows the background
-// rather than the halo, as over a stroke's inner half.
-void cutOut(const AlphaPlane& halo, const AlphaPlane& glyphs) {
-    const int width = halo.width;
+// The halo: the grown glyphs with the glyphs taken out, so that a translucent fill over it
+// shows the background rather than the halo, as over a stroke's inner half.
+HVGM_PIXEL_PASS void cutOut(const AlphaPlane& grown, const AlphaPlane& glyphs, const AlphaPlane& halo) {
     for (int y = 0; y < halo.height; ++y) {
-        std::uint8_t* __restrict h = halo.row(y);
+        const std::uint8_t* __restrict in = grown.row(y);
         const std::uint8_t* __restrict g = glyphs.row(y);
-        for (int x = 0; x < width; ++x) {
-            h[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(h[x] * (255 - g[x]))));
-        }
+        std::uint8_t* __restrict out = halo.row(y);
+        forEachSpan<32>(halo.width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) {
+                const int x = x0 + i;
+                out[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(in[x] * (255 - g[x]))));
+            }
+        });
+    }
+}
+
+// Hollow glyphs: only the band along the outline, which is also within reach of the uncovered
+// area.
+HVGM_PIXEL_PASS void keepBand(const AlphaPlane& halo, const AlphaPlane& outside) {
+    for (int y = 0; y < halo.height; ++y) {
+        std::uint8_t* __restrict ring = halo.row(y);
+        const std::uint8_t* __restrict away = outside.row(y);
+        forEachSpan<32>(halo.width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) ring[x0 + i] = std::min(ring[x0 + i], away[x0 + i]);
+        });
     }
 }
 
 // The label's alpha without its shadow: the halo (glyphs cut out) and, unless hollow, the fill.
-void labelAlpha(const AlphaPlane& glyphs, const AlphaPlane& halo, const LabelStyle& style, const AlphaPlane& target) {
+HVGM_PIXEL_PASS void labelAlpha(const AlphaPlane& glyphs, const AlphaPlane& halo, const LabelStyle& style,
+                                const AlphaPlane& target) {
     const auto fillAlpha = static_cast<std::uint16_t>(std::lround(std::clamp(style.fill.alpha, 0.0, 1.0) * 255));
     const auto haloAlpha = static_cast<std::uint16_t>(std::lround(std::clamp(style.halo.alpha, 0.0, 1.0) * 255));
     const std::uint8_t fillMask = style.haloPercent >= 0 ? 0xFF : 0;
-    const int width = target.width;
     for (int y = 0; y < target.height; ++y) {
         const std::uint8_t* __restrict g = glyphs.row(y);
         const std::uint8_t* __restrict h = halo.row(y);
         std::uint8_t* __restrict out = target.row(y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint16_t fill = g[x] & fillMask;
-            out[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(haloAlpha * h[x] + fillAlpha * fill)));
-        }
+        forEachSpan<32>(target.width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) {
+                const int x = x0 + i;
+                const std::uint16_t fill = g[x] & fillMask;
+                out[x] =
+                    static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(haloAlpha * h[x] + fillAlpha * fill)));
+            }
+        });
+    }
+}
+
+// A solid colour as Cairo hands it to pixman: components clamped to [0, 1], premultiplied,
+// rounded to 16 bits and cut to their top 8. Taking the same values keeps the composed label
+// the same, bit for bit, as masking with Cairo would make it.
+struct Premultiplied {
+    std::uint16_t alpha = 0, red = 0, green = 0, blue = 0;
+};
+
+Premultiplied premultiplied(const Color& c) {
+    // A NaN component reads as 0, where converting it would be undefined.
+    const auto unit = [](double v) { return v > 0.0 ? std::min(v, 1.0) : 0.0; };
+    const auto top8 = [](double v) {
+        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(v * 65535.0 + 0.5) >> 8);
+    };
+    const double a = unit(c.alpha);
+    return {top8(a), top8(unit(c.red) * a), top8(unit(c.green) * a), top8(unit(c.blue) * a)};
+}
+
+// The label's three layers, each a colour through a coverage plane, bottom to top. A layer
+// that is not drawn has no colour.
+struct Layer {
+    Premultiplied color;
+    AlphaPlane coverage;
+};
+
+// x × m / 255 rounded, for 8-bit x and m, as pixman rounds it: (t + t / 256) / 256 with
+// t = x × m + 128, which for t below 65536 is t × 257 / 65536, the high half of a 16-bit
+// product: one instruction for a whole vector of pixels.
+inline std::uint16_t mulDiv255(std::uint16_t x, std::uint16_t m) {
+    const auto t = static_cast<std::uint16_t>(x * m + 128);
+    return static_cast<std::uint16_t>((static_cast<std::uint32_t>(t) * 257u) >> 16);
+}
+
+// Lays the shadow, the halo and the fill one over the other into the ARGB32 pixels in one
+// pass: the same pixels as three cairo_mask calls on the transparent image, without three
+// passes over the 32-bit pixels and their fetch and store at every step. Each layer is
+// Cairo's OVER of a solid source through an 8-bit mask with pixman's rounding, x × m / 255
+// rounded and what lies below kept by 255 − the layer's alpha. No sum needs clamping: a
+// premultiplied component is at most its alpha a, and what a layer keeps of the one below at
+// most 255 − a.
+HVGM_PIXEL_PASS void compose(const Layer& shadow, const Layer& halo, const Layer& fill, std::uint8_t* pixels,
+                             int stride) {
+    const Premultiplied S = shadow.color, H = halo.color, F = fill.color;
+    for (int y = 0; y < fill.coverage.height; ++y) {
+        const std::uint8_t* __restrict s = shadow.coverage.row(y);
+        const std::uint8_t* __restrict h = halo.coverage.row(y);
+        const std::uint8_t* __restrict g = fill.coverage.row(y);
+        auto* __restrict out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        forEachSpan<32>(fill.coverage.width, [&](int x0, auto count) {
+            for (int i = 0; i < count; ++i) {
+                const int x = x0 + i;
+                const std::uint16_t sx = s[x], hx = h[x], gx = g[x];
+                const auto underHalo = static_cast<std::uint16_t>(255 - mulDiv255(H.alpha, hx));
+                const auto underFill = static_cast<std::uint16_t>(255 - mulDiv255(F.alpha, gx));
+                const auto channel = [&](std::uint16_t sc, std::uint16_t hc, std::uint16_t fc) -> std::uint32_t {
+                    const auto below =
+                        static_cast<std::uint16_t>(mulDiv255(hc, hx) + mulDiv255(mulDiv255(sc, sx), underHalo));
+                    return static_cast<std::uint16_t>(mulDiv255(fc, gx) + mulDiv255(below, underFill));
+                };
+                out[x] = channel(S.alpha, H.alpha, F.alpha) << 24 | channel(S.red, H.red, F.red) << 16 |
+                         channel(S.green, H.green, F.green) << 8 | channel(S.blue, H.blue, F.blue);
+            }
+        });
     }
 }
 
@@ -253,64 +364,70 @@ void labelAlpha(const AlphaPlane& glyphs, const AlphaPlane& halo, const LabelSty
 // a stroke centred on the glyph outline reaches, and the fill is laid over it. The shadow, the
 // label's own alpha blurred, goes under both. Growing and blurring the alpha costs a few
 // passes over the pixels, where stroking the glyph paths costs tens of times the fill; the
-// three masks are then laid on one over the other, the operation pixman does fastest.
+// three layers are then composed in one pass.
 void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, const LabelStyle& style, double scale) {
     cairo_surface_t* surface = cairo_get_target(cr);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
+    Planes& planes = Planes::forThisThread();
+    struct Trim {
+        Planes& planes;
+        ~Trim() { planes.trim(); }
+    } const trim{planes};
 
     // Glyph coverage. Centred lines of a wrapped layout start right of its left edge, so the
-    // layout is moved by its logical origin.
-    const AlphaSurface glyphs(w, h, scale);
-    cairo_t* glyphCr = cairo_create(glyphs.get());
-    cairo_translate(glyphCr, -static_cast<double>(logical.x) / PANGO_SCALE,
-                    -static_cast<double>(logical.y) / PANGO_SCALE);
-    pango_cairo_show_layout(glyphCr, layout);
-    cairo_destroy(glyphCr);
-    cairo_surface_flush(glyphs.get());
+    // layout is moved by its logical origin. The glyph surface has the label's device scale so
+    // that it lies pixel on pixel under the label.
+    const AlphaPlane glyphs = planes.get(Planes::kGlyphs, w, h);
+    {
+        const SurfacePtr glyphSurface(
+            cairo_image_surface_create_for_data(glyphs.data, CAIRO_FORMAT_A8, w, h, glyphs.stride));
+        cairo_surface_set_device_scale(glyphSurface.get(), scale, scale);
+        cairo_t* glyphCr = cairo_create(glyphSurface.get());
+        // Cleared through Cairo rather than by hand: Cairo then knows the surface is clear and
+        // lays overlapping glyph edges together as on a fresh surface.
+        cairo_set_operator(glyphCr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(glyphCr);
+        cairo_set_operator(glyphCr, CAIRO_OPERATOR_OVER);
+        cairo_translate(glyphCr, -static_cast<double>(logical.x) / PANGO_SCALE,
+                        -static_cast<double>(logical.y) / PANGO_SCALE);
+        pango_cairo_show_layout(glyphCr, layout);
+        cairo_destroy(glyphCr);
+        cairo_surface_finish(glyphSurface.get());
+    }
 
-    std::optional<AlphaSurface> halo;
+    const AlphaPlane none = planes.none(w, h);
+    AlphaPlane halo = none;
     if (style.haloPercent != 0) {
         // The outline is centred on the glyph edges: half its width lies outside, half inside.
         const double reach = std::abs(static_cast<double>(style.haloPercent)) / 100.0 * style.fontSize * scale / 2.0;
-        halo.emplace(w, h, scale);
-        dilate(glyphs.plane(), halo->plane(), reach);
-        if (style.haloPercent < 0) {
-            // Hollow glyphs: only the band along the outline, which is also within reach of the
-            // uncovered area.
-            const AlphaSurface background(w, h, scale);
-            dilate(glyphs.plane(), background.plane(), reach, true);
-            const AlphaPlane ring = halo->plane();
-            const AlphaPlane outside = background.plane();
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) ring.row(y)[x] = std::min(ring.row(y)[x], outside.row(y)[x]);
-            }
+        halo = planes.get(Planes::kHalo, w, h);
+        const AlphaPlane grown = planes.get(Planes::kGrown, w, h);
+        if (style.haloPercent > 0) {
+            dilate(glyphs, grown, reach);
+            cutOut(grown, glyphs, halo);
+        } else {
+            dilate(glyphs, halo, reach);
+            dilate(glyphs, grown, reach, true);
+            keepBand(halo, grown);
         }
     }
 
-    // One transparent row stands for a plane that is not drawn.
-    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(w));
-    const AlphaPlane none{const_cast<std::uint8_t*>(clear.data()), w, h, 0};
-    if (halo && style.haloPercent > 0) cutOut(halo->plane(), glyphs.plane());
-
+    AlphaPlane shadow = none;
     if (style.shadow) {
-        const AlphaSurface shadow(w, h, scale);
-        labelAlpha(glyphs.plane(), halo ? halo->plane() : none, style, shadow.plane());
+        shadow = planes.get(Planes::kShadow, w, h);
+        labelAlpha(glyphs, halo, style, shadow);
         // A shadow's blur radius is twice the deviation of its Gaussian.
-        gaussianBlur(shadow.plane(), style.blurPoints * scale / 2.0);
-        cairo_surface_mark_dirty(shadow.get());
-        setSource(cr, *style.shadow);
-        cairo_mask_surface(cr, shadow.get(), 0, 0);
+        gaussianBlur(shadow, style.blurPoints * scale / 2.0);
     }
-    if (halo) {
-        cairo_surface_mark_dirty(halo->get());
-        setSource(cr, style.halo);
-        cairo_mask_surface(cr, halo->get(), 0, 0);
-    }
-    if (style.haloPercent >= 0) {
-        setSource(cr, style.fill);
-        cairo_mask_surface(cr, glyphs.get(), 0, 0);
-    }
+
+    cairo_surface_flush(surface);
+    compose(
+        {style.shadow ? premultiplied(*style.shadow) : Premultiplied{}, shadow},
+        {style.haloPercent != 0 ? premultiplied(style.halo) : Premultiplied{}, halo},
+        {style.haloPercent >= 0 ? premultiplied(style.fill) : Premultiplied{}, style.haloPercent >= 0 ? glyphs : none},
+        cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+    cairo_surface_mark_dirty(surface);
 }
 
 }  // namespace
