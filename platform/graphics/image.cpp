@@ -30,24 +30,6 @@ Image::~Image() {
 
 ImagePtr Image::empty() { return ImagePtr(new Image(nullptr, {0, 0}, mainScreenScale())); }
 
-ImagePtr Image::fromPng(const std::filesystem::path& file, double scale) {
-    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(png);
-        return nullptr;
-    }
-    const int w = cairo_image_surface_get_width(png);
-    const int h = cairo_image_surface_get_height(png);
-    // Normalise to ARGB32 so that every image reads pixels the same way.
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(argb);
-    cairo_set_source_surface(cr, png, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(png);
-    return adopt(argb, {w / scale, h / scale}, scale);
-}
-
 ImagePtr Image::render(Size size, double scale, const std::function<void(cairo_t*)>& draw) {
     const int w = pixels(size.width, scale);
     const int h = pixels(size.height, scale);

@@ -31,9 +31,6 @@ class Image {
     /// A new image of size zero.
     static ImagePtr empty();
 
-    /// Decodes a PNG file at the given scale; none when the file cannot be read.
-    static ImagePtr fromPng(const std::filesystem::path& file, double scale = 1.0);
-
     /// Renders an image of `size` points at `scale` on a fresh transparent canvas: `draw` gets a
     /// Cairo context whose unit is one point, origin at the top-left corner.
     static ImagePtr render(Size size, double scale, const std::function<void(cairo_t*)>& draw);
