@@ -1,7 +1,6 @@
 #include "render/view_state.hpp"
 
 #include <chrono>
-#include <cmath>
 
 #include "platform/dispatch/main_queue.hpp"
 #include "platform/mapsdk/ground_overlay.hpp"
