@@ -16,7 +16,7 @@ void Dispatcher::shutdown() {
     // on the main queue may refer to the pool's executor, so the pool's own queue goes last;
     // work on the pool never refers to the main queue (see async.hpp).
     background_->stop();
-    main_->discardPending();
+    main_->close();
     background_->discardPending();
 }
 

@@ -15,10 +15,10 @@ class Dispatcher {
     explicit Dispatcher(unsigned backgroundThreads = 0);
     ~Dispatcher();
 
-    /// Ends all work, on the main thread: joins the pool's threads, then destroys the work
-    /// still queued on the main queue and on the pool. Work in flight holds whatever it needs
-    /// (a render pass holds its renderer), so this is how an application that stops pumping
-    /// releases it. Nothing runs on the pool afterwards. Called by the destructor.
+    /// Ends all work, on the main thread: joins the pool's threads, then closes the main queue
+    /// (its queued work is destroyed, later posts are dropped) and destroys the pool's. Work in flight holds whatever
+    /// it needs (a render pass holds its renderer), so this is how an application that stops pumping releases it.
+    /// Nothing runs on the pool afterwards. Called by the destructor.
     void shutdown();
 
     MainQueue& main() { return *main_; }

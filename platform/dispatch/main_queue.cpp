@@ -62,7 +62,12 @@ MainQueue::~MainQueue() {
     gMainThread.store(std::thread::id{}, std::memory_order_release);
 }
 
-void MainQueue::post(std::function<void()> work) { boost::asio::post(impl_->context, std::move(work)); }
+void MainQueue::post(std::function<void()> work) {
+    std::lock_guard lock(postMutex_);
+    if (!closed_.load(std::memory_order_relaxed)) boost::asio::post(impl_->context, std::move(work));
+    // Otherwise `work` is destroyed as a parameter, after the lock is released: its captures
+    // may post in turn.
+}
 
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
@@ -84,10 +89,22 @@ bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::millis
 
 void MainQueue::discardPending() {
     requireMainThread("MainQueue::discardPending");
-    auto fresh = std::make_unique<Impl>();
-    std::swap(impl_, fresh);
-    fresh->guard.reset();
-    fresh.reset();  // the old context destroys its handlers
+    auto old = std::make_unique<Impl>();
+    {
+        std::lock_guard lock(postMutex_);
+        std::swap(impl_, old);
+    }
+    old->guard.reset();
+    old.reset();  // the old context destroys its handlers, outside the lock: they may post
+}
+
+void MainQueue::close() {
+    requireMainThread("MainQueue::close");
+    {
+        std::lock_guard lock(postMutex_);
+        closed_.store(true, std::memory_order_release);
+    }
+    discardPending();
 }
 
 void* MainQueue::nativeContext() { return &impl_->context; }

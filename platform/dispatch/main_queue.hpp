@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -32,7 +34,8 @@ class MainQueue {
     MainQueue(const MainQueue&) = delete;
     MainQueue& operator=(const MainQueue&) = delete;
 
-    /// Enqueues `work`; callable from any thread.
+    /// Enqueues `work`; callable from any thread. Once the queue is closed the work is
+    /// destroyed at once, on the caller's thread, without running.
     void post(std::function<void()> work);
 
     /// Runs `work` on the main thread and returns its result: inline when already there,
@@ -58,6 +61,11 @@ class MainQueue {
     /// as usual.
     void discardPending();
 
+    /// Destroys the work that has not run and drops all work posted from now on, so that
+    /// whoever waits for an item learns at once that it will never run; main thread only.
+    void close();
+    bool closed() const { return closed_.load(std::memory_order_acquire); }
+
     /// The Asio context behind the queue, for the few sources that build on Asio directly
     /// (see async.hpp); opaque here so that this header stays light.
     void* nativeContext();
@@ -65,6 +73,10 @@ class MainQueue {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    // Orders posts against the swap of the context, so that no item lands in a context that
+    // is being discarded, or after close.
+    std::mutex postMutex_;
+    std::atomic<bool> closed_{false};
 };
 
 }  // namespace platform

@@ -25,7 +25,10 @@ void MapView::setCamera(CameraPosition camera) {
     willSet(Attribute::camera, "MapView.camera");
     camera.zoom = std::clamp(camera.zoom, minZoom_, maxZoom_);
     camera_ = camera;
+    publishCamera();
 }
+
+void MapView::publishCamera() { cameraSnapshot_.store(std::make_shared<const CameraPosition>(camera_)); }
 
 void MapView::setMinZoom(float min, float max) {
     willSet(Attribute::zoomLimits, "MapView.setMinZoom");
@@ -33,6 +36,7 @@ void MapView::setMinZoom(float min, float max) {
     minZoom_ = min;
     maxZoom_ = max;
     camera_.zoom = std::clamp(camera_.zoom, minZoom_, maxZoom_);
+    publishCamera();
 }
 
 void MapView::setViewportSize(platform::Size size) {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "platform/base/geometry.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/camera_position.hpp"
+#include "platform/mapsdk/camera_update.hpp"
+#include "platform/mapsdk/coordinate_bounds.hpp"
 #include "platform/mapsdk/map_view_delegate.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/projection.hpp"
@@ -24,7 +28,8 @@ class Marker;
 ///
 /// Created, read and changed on the main thread of its dispatcher: every setter checks the
 /// thread (platform::requireMainThread). The dispatcher is the application's; the map view
-/// shares it with everything drawn on it.
+/// shares it with everything drawn on it. The one exception is `cameraSnapshot()`, which any
+/// thread may call while the main thread moves the camera.
 class MapView : public platform::View, public std::enable_shared_from_this<MapView> {
   public:
     static std::shared_ptr<MapView> create(std::shared_ptr<platform::Dispatcher> dispatcher,
@@ -37,6 +42,31 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     // Camera. The zoom is clamped to the limits.
     CameraPosition camera() const { return camera_; }
     void setCamera(CameraPosition camera);
+    /// The camera as an immutable snapshot, replaced (never changed) at every camera change:
+    /// any thread may read it, and a snapshot keeps its values after the camera moves on.
+    std::shared_ptr<const CameraPosition> cameraSnapshot() const { return cameraSnapshot_.load(); }
+
+    /// Moves the camera by `update` without animation. A fit that cannot be met (see
+    /// cameraForBounds) leaves the camera as it is.
+    void moveCamera(const CameraUpdate& update);
+    /// What an animation was asked to reach: an update, or a camera position.
+    struct CameraAnimation {
+        std::variant<CameraUpdate, CameraPosition> to;
+    };
+    /// Animates the camera by `update` or to `camera`. The headless view has no frames to show,
+    /// so the camera reaches its end at once; the animation is recorded (lastAnimation).
+    void animate(const CameraUpdate& update);
+    void animate(CameraPosition camera);
+    const std::optional<CameraAnimation>& lastAnimation() const { return lastAnimation_; }
+    std::uint64_t animationCount() const { return animationCount_; }
+
+    /// The camera that shows `bounds` as large as it can within the viewport less the padding
+    /// and `insets` (points), its centre at the centre of that area; bearing and viewing angle
+    /// 0, zoom within the limits (a single point gets the maximum zoom). None when no area is
+    /// left inside the insets or a corner is not finite. Main thread.
+    std::optional<CameraPosition> cameraForBounds(const CoordinateBounds& bounds, platform::EdgeInsets insets) const;
+    /// The camera `update` leads to from here; none for a fit that cannot be met. Main thread.
+    std::optional<CameraPosition> cameraForUpdate(const CameraUpdate& update) const;
     float minZoom() const { return minZoom_; }
     float maxZoom() const { return maxZoom_; }
     /// Ignored unless min ≤ max; the camera's zoom is clamped into the new range.
@@ -80,11 +110,15 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     friend class Overlay;
     explicit MapView(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport);
     void willSet(Attribute a, const char* what);
+    void publishCamera();
     void attach(const std::shared_ptr<Overlay>& overlay);
     void detach(const Overlay* overlay);
 
     std::shared_ptr<platform::Dispatcher> dispatcher_;
     CameraPosition camera_;
+    std::atomic<std::shared_ptr<const CameraPosition>> cameraSnapshot_{std::make_shared<const CameraPosition>()};
+    std::optional<CameraAnimation> lastAnimation_;
+    std::uint64_t animationCount_ = 0;
     float minZoom_ = 2.0f;
     float maxZoom_ = 21.0f;
     platform::Size viewport_;

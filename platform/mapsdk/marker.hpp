@@ -30,6 +30,14 @@ class Marker final : public Overlay {
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
 
+    /// Degrees clockwise, about the ground anchor.
+    double rotation() const { return rotation_; }
+    void setRotation(double degrees);
+
+    /// A flat marker lies on the ground and turns with the map; otherwise it faces the viewer.
+    bool flat() const { return flat_; }
+    void setFlat(bool flat);
+
     const char* kind() const override { return "marker"; }
 
   private:
@@ -40,6 +48,8 @@ class Marker final : public Overlay {
     platform::Point groundAnchor_{0.5, 1.0};
     platform::Point infoWindowAnchor_{0.5, 0.0};
     double opacity_ = 1.0;
+    double rotation_ = 0.0;
+    bool flat_ = false;
 };
 
 }  // namespace gms

@@ -39,6 +39,7 @@ enum class Attribute : std::uint8_t {
     bounds,
     bearing,
     opacity,
+    flat,
     // of the map view
     camera,
     zoomLimits,

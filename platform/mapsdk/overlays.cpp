@@ -89,6 +89,16 @@ void Marker::setOpacity(double opacity) {
     opacity_ = opacity;
 }
 
+void Marker::setRotation(double degrees) {
+    willSet(Attribute::bearing, "Marker.rotation");
+    rotation_ = degrees;
+}
+
+void Marker::setFlat(bool flat) {
+    willSet(Attribute::flat, "Marker.flat");
+    flat_ = flat;
+}
+
 std::shared_ptr<Polygon> Polygon::create(std::optional<MutablePath> path) {
     platform::requireMainThread("Polygon.init");
     return std::shared_ptr<Polygon>(new Polygon(std::move(path)));

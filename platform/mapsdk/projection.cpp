@@ -12,21 +12,21 @@ namespace {
 constexpr double kMaxLatitude = 85.05112878;
 constexpr double kPi = std::numbers::pi;
 
-platform::Point toWorld(platform::Coordinate c, double worldSize) {
+}  // namespace
+
+platform::Point worldPointForCoordinate(platform::Coordinate c, double worldSize) {
     const double lat = std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude) * kPi / 180.0;
     const double x = (c.longitude + 180.0) / 360.0 * worldSize;
     const double y = (1.0 - std::log(std::tan(kPi / 4 + lat / 2)) / kPi) / 2.0 * worldSize;
     return {x, y};
 }
 
-platform::Coordinate fromWorld(platform::Point p, double worldSize) {
+platform::Coordinate coordinateForWorldPoint(platform::Point p, double worldSize) {
     const double longitude = p.x / worldSize * 360.0 - 180.0;
     const double n = kPi * (1.0 - 2.0 * p.y / worldSize);
     const double latitude = std::atan(std::sinh(n)) * 180.0 / kPi;
     return {latitude, longitude};
 }
-
-}  // namespace
 
 Projection::Projection(CameraPosition camera, platform::Size viewport, platform::EdgeInsets padding)
     : camera_(camera),
@@ -35,10 +35,10 @@ Projection::Projection(CameraPosition camera, platform::Size viewport, platform:
       worldSize_(256.0 * std::pow(2.0, static_cast<double>(camera.zoom))),
       focus_{padding.left + (viewport.width - padding.left - padding.right) / 2.0,
              padding.top + (viewport.height - padding.top - padding.bottom) / 2.0},
-      targetWorld_(toWorld(camera.target, worldSize_)) {}
+      targetWorld_(worldPointForCoordinate(camera.target, worldSize_)) {}
 
 platform::Point Projection::pointForCoordinate(platform::Coordinate coordinate) const {
-    const platform::Point w = toWorld(coordinate, worldSize_);
+    const platform::Point w = worldPointForCoordinate(coordinate, worldSize_);
     double dx = w.x - targetWorld_.x;
     // The shorter way round the globe.
     dx -= std::round(dx / worldSize_) * worldSize_;
@@ -53,7 +53,7 @@ platform::Coordinate Projection::coordinateForPoint(platform::Point point) const
     const double b = camera_.bearing * kPi / 180.0;
     const double dx = sx * std::cos(b) - sy * std::sin(b);
     const double dy = sx * std::sin(b) + sy * std::cos(b);
-    platform::Coordinate c = fromWorld({targetWorld_.x + dx, targetWorld_.y + dy}, worldSize_);
+    platform::Coordinate c = coordinateForWorldPoint({targetWorld_.x + dx, targetWorld_.y + dy}, worldSize_);
     c.longitude = std::remainder(c.longitude, 360.0);
     return c;
 }

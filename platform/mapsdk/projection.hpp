@@ -14,6 +14,11 @@ struct VisibleRegion {
     platform::Coordinate farRight;
 };
 
+/// The Web-Mercator world point of a coordinate in a world `worldSize` points wide (origin at
+/// the north-west corner, latitude clamped to the projection's limit), and back.
+platform::Point worldPointForCoordinate(platform::Coordinate coordinate, double worldSize);
+platform::Coordinate coordinateForWorldPoint(platform::Point point, double worldSize);
+
 /// Converts between coordinates and screen points for one camera, viewport and padding: a
 /// spherical Web-Mercator projection rotated by the camera's bearing (the headless view draws
 /// top-down and ignores the viewing angle). A value: it does not follow later camera moves.
