@@ -4,6 +4,9 @@
 
 #include "platform/core/hv_halvora.hpp"
 #include "platform/mapsdk/map_view.hpp"
+#include "provider/gm_camera_operator.hpp"
+#include "provider/gm_camera_position.hpp"
+#include "provider/gm_position_presenter.hpp"
 #include "render/renderer.hpp"
 
 namespace hvgm {
@@ -17,7 +20,13 @@ GoogleMapProvider::GoogleMapProvider(const std::shared_ptr<gms::MapView>& mapVie
         mapView->setMinZoom(1.0f, 21.0f);
     }
     googleApiKey_ = std::move(googleApiKey);
+    positionPresenter_ = GMPositionPresenter::create(mapView);
+    cameraPosition_ = GMCameraPosition::make(gms::CameraPosition{});
     applySolutionModules();
+}
+
+std::shared_ptr<GMCameraOperator> GoogleMapProvider::cameraOperator() const {
+    return GMCameraOperator::create(liveMapView());
 }
 
 GoogleMapProvider::~GoogleMapProvider() = default;

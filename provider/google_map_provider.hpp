@@ -15,6 +15,9 @@ class MapView;
 namespace hvgm {
 
 class Renderer;
+class GMCameraOperator;
+class GMCameraPosition;
+class GMPositionPresenter;
 
 /// The object an application creates over its map view and Google API key, and the only one
 /// through which the core SDK drives the library.
@@ -52,6 +55,12 @@ class GoogleMapProvider : public hv::HVMapProvider {
     void applySolutionModules();
 
     const std::shared_ptr<Renderer>& renderer() const { return renderer_; }
+    /// A new camera operator over the map view on every call.
+    std::shared_ptr<GMCameraOperator> cameraOperator() const;
+    /// The position presenter made at construction.
+    const std::shared_ptr<GMPositionPresenter>& positionPresenter() const { return positionPresenter_; }
+    /// The camera-position wrapper made at construction (the map SDK's default camera).
+    const std::shared_ptr<GMCameraPosition>& cameraPosition() const { return cameraPosition_; }
     const std::optional<std::string>& googleApiKey() const { return googleApiKey_; }
 
     static constexpr int kModel2DResolutionLimit = 200;
@@ -64,6 +73,8 @@ class GoogleMapProvider : public hv::HVMapProvider {
     std::weak_ptr<gms::MapView> mapView_;
     std::shared_ptr<Renderer> renderer_;
     std::optional<std::string> googleApiKey_;
+    std::shared_ptr<GMPositionPresenter> positionPresenter_;
+    std::shared_ptr<GMCameraPosition> cameraPosition_;
     std::atomic<double> wallExtrusionOpacity_{0.0};
     std::atomic<double> featureExtrusionOpacity_{0.0};
 };

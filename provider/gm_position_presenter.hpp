@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/hv_position_presenter.hpp"
+
+namespace gms {
+class Circle;
+class MapView;
+class Marker;
+}  // namespace gms
+
+namespace platform {
+class Dispatcher;
+}
+
+namespace hvgm {
+
+/// Shows the user's position: one flat marker (centred on the position, z-index 1300520) and
+/// one accuracy circle below it (z-index 1300510), both made once and reused.
+///
+/// Made on the main thread over a map view held weakly. `apply` and `clear` may be called from
+/// any thread and return at once: each queues one item on the main queue, in call order,
+/// holding the presenter. `apply` sets every value and then puts on the map whichever object
+/// is on none; `clear` takes both off and they keep their values. When the map view is gone
+/// the values are still set but nothing goes on a map. A presenter made without a map view has
+/// no main queue to use: its `apply` and `clear` do nothing.
+class GMPositionPresenter final : public hv::HVPositionPresenter,
+                                  public std::enable_shared_from_this<GMPositionPresenter> {
+  public:
+    static std::shared_ptr<GMPositionPresenter> create(const std::shared_ptr<gms::MapView>& map);
+
+    void apply(platform::Coordinate position, platform::ImagePtr markerIcon, double markerBearing, double markerOpacity,
+               double circleRadiusMeters, platform::Color circleFillColor, platform::Color circleStrokeColor,
+               double circleStrokeWidth) override;
+    void clear() override;
+
+    /// The two map objects; read them on the main thread.
+    const std::shared_ptr<gms::Marker>& marker() const { return marker_; }
+    const std::shared_ptr<gms::Circle>& circle() const { return circle_; }
+
+    static constexpr int kMarkerZIndex = 1300520;
+    static constexpr int kCircleZIndex = 1300510;
+
+  private:
+    explicit GMPositionPresenter(const std::shared_ptr<gms::MapView>& map);
+    void enqueue(std::function<void(GMPositionPresenter&)> step);
+
+    const std::weak_ptr<gms::MapView> map_;
+    const std::weak_ptr<platform::Dispatcher> dispatcher_;
+    const std::shared_ptr<gms::Marker> marker_;
+    const std::shared_ptr<gms::Circle> circle_;
+};
+
+}  // namespace hvgm
