@@ -95,4 +95,27 @@ TEST(Dispatcher, ShutdownReleasesWorkThatNeverRan) {
     }
 }
 
+// Whoever waits for an item posted after shutdown must learn that it will never run: the
+// item is destroyed at once, from any thread, and nothing is left to pump.
+TEST(Dispatcher, WorkPostedAfterShutdownIsDestroyedUnrun) {
+    platform::Dispatcher dispatcher(1);
+    dispatcher.shutdown();
+    EXPECT_TRUE(dispatcher.main().closed());
+    for (const bool fromMain : {true, false}) {
+        auto promise = std::make_shared<std::promise<void>>();
+        auto result = promise->get_future();
+        auto post = [&dispatcher, promise = std::move(promise)]() mutable {
+            dispatcher.main().post([promise = std::move(promise)] { promise->set_value(); });
+        };
+        if (fromMain) {
+            post();
+        } else {
+            std::async(std::launch::async, std::move(post)).get();
+        }
+        ASSERT_EQ(result.wait_for(0s), std::future_status::ready) << (fromMain ? "main" : "other thread");
+        EXPECT_THROW(result.get(), std::future_error);
+        EXPECT_EQ(dispatcher.main().pump(), 0u);
+    }
+}
+
 }  // namespace
