@@ -1,10 +1,14 @@
 // Pushes a sample venue through a GoogleMapProvider over a headless map view, pumps the main
-// thread until the render pass has ended, and prints what is on the map. Each marker's image
-// and a picture of the whole map are written into the output folder.
+// thread until the render pass has ended, fits the camera to the venue through the camera
+// operator, shows a user position with its accuracy circle, and prints what is on the map.
+// Each marker's image and a picture of the whole map are written into the output folder.
+
+#include <cairo.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
 #include <string>
 
 #include "examples/map_snapshot.hpp"
@@ -14,6 +18,8 @@
 #include "platform/mapsdk/map_view.hpp"
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
+#include "provider/gm_camera_operator.hpp"
+#include "provider/gm_position_presenter.hpp"
 #include "provider/google_map_provider.hpp"
 #include "render/renderer.hpp"
 
@@ -39,6 +45,51 @@ std::string describe(const gms::Overlay& overlay, const gms::MapView& map) {
     std::snprintf(line, sizeof line, "%-14s z=%-8d %-24s %s", overlay.kind(), overlay.zIndex(), position,
                   overlay.map().get() == &map ? "visible" : "hidden");
     return line;
+}
+
+// Everything drawn for the venue, as bounds.
+hv::HVGeoBounds venueBounds(const gms::MapView& map) {
+    std::vector<platform::Coordinate> points;
+    for (const auto& overlay : map.overlays()) {
+        if (const auto* marker = dynamic_cast<const gms::Marker*>(overlay.get())) {
+            points.push_back(marker->position());
+        } else if (const auto* polygon = dynamic_cast<const gms::Polygon*>(overlay.get())) {
+            if (polygon->path())
+                points.insert(points.end(), polygon->path()->coordinates().begin(),
+                              polygon->path()->coordinates().end());
+        } else if (const auto* ground = dynamic_cast<const gms::GroundOverlay*>(overlay.get())) {
+            if (ground->bounds()) {
+                points.push_back(ground->bounds()->southWest());
+                points.push_back(ground->bounds()->northEast());
+            }
+        }
+    }
+    return hv::HVGeoBounds(points);
+}
+
+// A blue dot with a white rim and a heading wedge, as position icons go.
+platform::ImagePtr positionIcon() {
+    return platform::Image::render({26, 26}, platform::mainScreenScale(), [](cairo_t* cr) {
+        cairo_move_to(cr, 13, 0);
+        cairo_line_to(cr, 18, 8);
+        cairo_line_to(cr, 8, 8);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.10, 0.45, 0.95);
+        cairo_fill(cr);
+        cairo_arc(cr, 13, 13, 7.5, 0, 2 * std::numbers::pi);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_arc(cr, 13, 13, 5.5, 0, 2 * std::numbers::pi);
+        cairo_set_source_rgb(cr, 0.10, 0.45, 0.95);
+        cairo_fill(cr);
+    });
+}
+
+std::string cameraText(const hv::HVCameraPosition& camera) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.6f, %.6f at zoom %.2f", camera.target().latitude, camera.target().longitude,
+                  camera.zoom());
+    return text;
 }
 
 std::string locationIdOf(const gms::Overlay& overlay) {
@@ -73,6 +124,21 @@ int main(int argc, char** argv) {
             std::cerr << "the render pass did not end within a minute\n";
             return 1;
         }
+
+        // The core SDK's way to look at the venue: the camera for its bounds within insets
+        // (room for a search bar above and a sheet below), then an animation to it.
+        const auto cameraOperator = provider.cameraOperator();
+        const auto bounds = venueBounds(*mapView);
+        const auto fitted = cameraOperator->camera(bounds, {80, 16, 160, 16});
+        cameraOperator->animate(fitted);
+        const platform::Coordinate user{
+            bounds.center().latitude - (bounds.northEast.latitude - bounds.southWest.latitude) / 5,
+            bounds.center().longitude};
+        provider.positionPresenter()->apply(user, positionIcon(), 30.0, 1.0, 12.0, {0.10, 0.45, 0.95, 0.18},
+                                            {0.10, 0.45, 0.95, 0.9}, 1.0);
+        dispatcher->main().pump();
+        std::cout << "Camera fitted to the venue: " << cameraText(*cameraOperator->position()) << "\n";
+        std::cout << "User position: " << user.latitude << ", " << user.longitude << ", accuracy 12 m\n\n";
 
         std::cout << "Pushed " << venue.viewModels.size() << " view models; " << renderer.views().size()
                   << " view states; " << mapView->overlayCount() << " objects on the map.\n\n";

@@ -1,6 +1,8 @@
 #include "examples/map_snapshot.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include <cairo.h>
 
@@ -47,7 +49,31 @@ void drawMarker(cairo_t* cr, const gms::Projection& projection, const gms::Marke
     if (!marker.icon()) return;
     const auto p = projection.pointForCoordinate(marker.position());
     const auto size = marker.icon()->size();
-    marker.icon()->draw(cr, {p.x - size.width * marker.groundAnchor().x, p.y - size.height * marker.groundAnchor().y});
+    cairo_save(cr);
+    cairo_translate(cr, p.x, p.y);
+    cairo_rotate(cr, marker.rotation() * std::numbers::pi / 180.0);
+    cairo_push_group(cr);
+    marker.icon()->draw(cr, {-size.width * marker.groundAnchor().x, -size.height * marker.groundAnchor().y});
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, marker.opacity());
+    cairo_restore(cr);
+}
+
+void drawCircle(cairo_t* cr, const gms::Projection& projection, const gms::Circle& circle) {
+    const auto centre = projection.pointForCoordinate(circle.position());
+    const double radius = projection.pointsForMeters(circle.radius(), circle.position());
+    if (!(radius > 0)) return;
+    cairo_arc(cr, centre.x, centre.y, radius, 0, 2 * std::numbers::pi);
+    if (circle.fillColor()) {
+        setColour(cr, circle.fillColor());
+        cairo_fill_preserve(cr);
+    }
+    if (circle.strokeColor() && circle.strokeWidth() > 0) {
+        setColour(cr, circle.strokeColor());
+        cairo_set_line_width(cr, circle.strokeWidth());
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
 }
 
 }  // namespace
@@ -68,6 +94,8 @@ bool writeMapSnapshot(const gms::MapView& mapView, const std::filesystem::path& 
                 drawGroundOverlay(cr, projection, *ground);
             } else if (const auto* marker = dynamic_cast<const gms::Marker*>(overlay.get())) {
                 drawMarker(cr, projection, *marker);
+            } else if (const auto* circle = dynamic_cast<const gms::Circle*>(overlay.get())) {
+                drawCircle(cr, projection, *circle);
             }
         }
     });
