@@ -28,7 +28,17 @@ void MapView::setCamera(CameraPosition camera) {
     publishCamera();
 }
 
-void MapView::publishCamera() { cameraSnapshot_.store(std::make_shared<const CameraPosition>(camera_)); }
+void MapView::publishCamera() {
+    auto snapshot = std::make_shared<const CameraPosition>(camera_);
+    std::lock_guard lock(cameraSnapshotMutex_);
+    cameraSnapshot_.swap(snapshot);
+    // The old snapshot is released after the lock, by `snapshot`.
+}
+
+std::shared_ptr<const CameraPosition> MapView::cameraSnapshot() const {
+    std::lock_guard lock(cameraSnapshotMutex_);
+    return cameraSnapshot_;
+}
 
 void MapView::setMinZoom(float min, float max) {
     willSet(Attribute::zoomLimits, "MapView.setMinZoom");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,7 +44,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     void setCamera(CameraPosition camera);
     /// The camera as an immutable snapshot, replaced (never changed) at every camera change:
     /// any thread may read it, and a snapshot keeps its values after the camera moves on.
-    std::shared_ptr<const CameraPosition> cameraSnapshot() const { return cameraSnapshot_.load(); }
+    std::shared_ptr<const CameraPosition> cameraSnapshot() const;
 
     /// Moves the camera by `update` without animation. A fit that cannot be met (see
     /// cameraForBounds) leaves the camera as it is.
@@ -116,7 +116,10 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
 
     std::shared_ptr<platform::Dispatcher> dispatcher_;
     CameraPosition camera_;
-    std::atomic<std::shared_ptr<const CameraPosition>> cameraSnapshot_{std::make_shared<const CameraPosition>()};
+    // Held only to copy or swap the pointer. Not std::atomic<std::shared_ptr>: libstdc++ 12
+    // guards that pointer with a lock bit that ThreadSanitizer cannot see.
+    mutable std::mutex cameraSnapshotMutex_;
+    std::shared_ptr<const CameraPosition> cameraSnapshot_ = std::make_shared<const CameraPosition>();
     std::optional<CameraAnimation> lastAnimation_;
     std::uint64_t animationCount_ = 0;
     float minZoom_ = 2.0f;
