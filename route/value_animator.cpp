@@ -190,7 +190,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     const double now = clock ? (*clock)() : AnimatorRegistry::wallClockNow();
-    registry.lastFrameTime.store(now);
+    registry.lastFrameTime.store(now, std::memory_order_relaxed);
     if (!isAnimating()) {
         // The clock stands still while paused, before the first resume() too.
         startTime_ = now - covered_.load();
@@ -199,11 +199,11 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
     const double elapsed = now - startTime_;
     if (const double delay = delay_.load(); delay > 0) {
         // The frame that uses the delay up advances nothing; the next one measures from here.
-        delay_.store(delay - elapsed);
+        delay_.store(delay - elapsed, std::memory_order_relaxed);
         startTime_ = now;
         return;
     }
-    covered_.store(elapsed);
+    covered_.store(elapsed, std::memory_order_relaxed);
     if (elapsed < duration_) {
         const EasingCurve& curve = curveForFrame();
         for (std::size_t k = 0; k < props_.size(); ++k) {
@@ -223,12 +223,12 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
             track.initial = end;
             track.change = -track.change;
         }
-        countLeg(registry.lastFrameTime.load());
+        countLeg(registry.lastFrameTime.load(std::memory_order_relaxed));
         return;
     }
     if (counted < repeatCount_ || isInfinitely_) {
         for (std::size_t k = 0; k < props_.size(); ++k) deliver(props_[k], tracks_[trackOf_[k]].initial);
-        countLeg(registry.lastFrameTime.load());
+        countLeg(registry.lastFrameTime.load(std::memory_order_relaxed));
         return;
     }
     finishNow(registry);
