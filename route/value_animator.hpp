@@ -256,30 +256,32 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     void countLeg(double restartAt);
     const EasingCurve& curveForFrame();
 
+    // Read at every step, so kept together ahead of the rest.
+    std::atomic<bool> isDisposed_{false};
+    std::atomic<bool> isFinished_{false};
+    std::atomic<bool> isAnimating_{false};
+    std::atomic<bool> callbackOnMainThread_{true};
+    bool yoyo_ = false;
+    bool isInfinitely_ = false;
+    double startTime_ = 0.0;  // frames only, after creation
+    double duration_ = 1.0;
+    std::atomic<double> covered_{0.0};
+    std::atomic<double> delay_{0.0};
+    std::int64_t repeatCount_ = 0;
+    std::atomic<std::int64_t> counted_{0};
+    detail::CallbackSlot<EasingCurve>::Cache easingCache_;             // frames only
+    detail::CallbackSlot<ChangeCallback>::Cache changeCallbackCache_;  // frames only
+
     std::vector<std::string> props_;
     // Per entry of props_, the index of its name's track: a name given twice shares one track.
     std::vector<std::size_t> trackOf_;
     std::vector<Track> tracks_;  // frames only, after creation
-    double startTime_ = 0.0;     // frames only, after creation
-    double duration_ = 1.0;
-    std::atomic<double> covered_{0.0};
-    std::atomic<double> delay_{0.0};
-    bool yoyo_ = false;
-    std::int64_t repeatCount_ = 0;
-    std::atomic<std::int64_t> counted_{0};
-    bool isInfinitely_ = false;
-    std::atomic<bool> isAnimating_{false};
-    std::atomic<bool> isFinished_{false};
-    std::atomic<bool> isDisposed_{false};
-    std::atomic<bool> callbackOnMainThread_{true};
 
     detail::CallbackSlot<EasingCurve> easing_;
     detail::CallbackSlot<ChangeCallback> changeCallback_;
     detail::CallbackSlot<EndCallback> endCallback_;
     detail::CallbackSlot<ChangeCallback> changeFunction_;
     detail::CallbackSlot<EndCallback> endFunction_;
-    detail::CallbackSlot<EasingCurve>::Cache easingCache_;             // frames only
-    detail::CallbackSlot<ChangeCallback>::Cache changeCallbackCache_;  // frames only
 
     // The animator's place in the registry's list; guarded by the registry's lock.
     std::size_t registryIndex_ = kNotRegistered;
