@@ -68,8 +68,13 @@ TEST_F(FrameThread, RunsWhileAnimatorsAreRegisteredAndRestarts) {
     }
     auto paused = ValueAnimator::animate("val", 0, 1, 1.0);
     EXPECT_TRUE(ValueAnimator::isFrameThreadRunning());
-    std::this_thread::sleep_for(20ms);  // a few frames over a paused animator: the loop stays
+    // Frames go on over the paused animator: two more animators are stepped one after the other.
+    for (int more = 0; more < 2; ++more) {
+        auto ended = finishedOnFrameThread();
+        ASSERT_EQ(ended.wait_for(kBound), std::future_status::ready);
+    }
     EXPECT_TRUE(ValueAnimator::isFrameThreadRunning());
+    EXPECT_EQ(ValueAnimator::count(), 1u);
     ValueAnimator::disposeAll();
     EXPECT_TRUE(eventually([] { return !ValueAnimator::isFrameThreadRunning(); }));
 }
@@ -172,14 +177,16 @@ TEST(FrameThreadExit, ExitWithRegisteredAnimatorsEndsCleanly) {
             // Never destroyed: a condition variable destroyed at exit would wait for its waiter.
             auto* never = new std::mutex;
             auto* stuck = new std::condition_variable;
-            auto blocker =
-                ValueAnimator::animate("stuck", 0, 1, 1e9, [never, stuck](const std::string&, ValueAnimatable) {
-                    std::unique_lock lock(*never);
-                    stuck->wait(lock, [] { return false; });
-                });
+            auto* reached = new std::promise<void>;
+            auto blocker = ValueAnimator::animate("stuck", 0, 1, 1e9,
+                                                  [never, stuck, reached](const std::string&, ValueAnimatable) {
+                                                      reached->set_value();
+                                                      std::unique_lock lock(*never);
+                                                      stuck->wait(lock, [] { return false; });
+                                                  });
             blocker->setCallbackOnMainThread(false);
             blocker->resume();
-            std::this_thread::sleep_for(50ms);  // let the loop reach the blocking callback
+            if (reached->get_future().wait_for(kBound) != std::future_status::ready) std::exit(2);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
