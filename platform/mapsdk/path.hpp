@@ -28,6 +28,9 @@ class MutablePath {
     /// The path in the Encoded Polyline Algorithm Format.
     std::string encodedPath() const;
 
+    /// The text assistive technology reads for the path; empty when none was given.
+    std::string accessibilityLabel;
+
     friend bool operator==(const MutablePath&, const MutablePath&) = default;
 
   private:

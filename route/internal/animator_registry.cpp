@@ -1,0 +1,233 @@
+#include "route/internal/animator_registry.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/dispatch/main_queue.hpp"
+#include "route/value_animator.hpp"
+
+namespace hvgm::detail {
+namespace {
+
+// Set while this thread runs a frame, so that a callback cannot start a frame inside a frame.
+thread_local bool tInFrame = false;
+
+// How long process exit waits for the frame thread before leaving it detached.
+constexpr auto kExitWait = std::chrono::seconds(1);
+
+}  // namespace
+
+struct AnimatorRegistry::ExitGuard {
+    AnimatorRegistry& registry;
+    ~ExitGuard() { registry.stopAtExit(); }
+};
+
+AnimatorRegistry& AnimatorRegistry::shared() {
+    // Never destroyed: a frame thread left detached at exit may still read it.
+    static AnimatorRegistry* const registry = new AnimatorRegistry();
+    static ExitGuard guard{*registry};
+    return *registry;
+}
+
+void AnimatorRegistry::add(const std::shared_ptr<ValueAnimator>& animator) {
+    std::lock_guard guard(lock_);
+    animator->registryIndex_ = list_.size();
+    list_.push_back(animator);
+    if (debug.load()) trace("ValueAnimator -----------: aniList added id: " + std::to_string(animator->hashValue()));
+    // Decided under the same lock as a loop's decision to end, so an animator added while a loop
+    // is ending is never left unstepped: either that loop still copies it, or a new one starts.
+    if (!loopRunning_ && !manual_ && !stopping_) startLoopLocked();
+}
+
+void AnimatorRegistry::remove(ValueAnimator& animator) {
+    std::lock_guard guard(lock_);
+    const std::size_t index = animator.registryIndex_;
+    if (index == ValueAnimator::kNotRegistered) return;
+    if (index + 1 != list_.size()) {
+        list_[index] = std::move(list_.back());
+        list_[index]->registryIndex_ = index;
+    }
+    list_.pop_back();
+    animator.registryIndex_ = ValueAnimator::kNotRegistered;
+}
+
+void AnimatorRegistry::finishAll() {
+    std::vector<std::shared_ptr<ValueAnimator>> copy;
+    {
+        std::lock_guard guard(lock_);
+        copy = list_;
+    }
+    for (auto& animator : copy) animator->finish();
+}
+
+void AnimatorRegistry::disposeAll() {
+    std::vector<std::shared_ptr<ValueAnimator>> dropped;
+    {
+        std::lock_guard guard(lock_);
+        for (auto& animator : list_) animator->registryIndex_ = ValueAnimator::kNotRegistered;
+        dropped.swap(list_);
+    }
+    // The last references may go here, outside the lock: an animator's callbacks may own
+    // anything, including objects whose destruction calls back into the animator.
+}
+
+bool AnimatorRegistry::hasAnimation(const std::string& name) {
+    std::lock_guard guard(lock_);
+    return std::any_of(list_.begin(), list_.end(), [&](const auto& animator) {
+        return std::find(animator->props_.begin(), animator->props_.end(), name) != animator->props_.end();
+    });
+}
+
+std::size_t AnimatorRegistry::count() {
+    std::lock_guard guard(lock_);
+    return list_.size();
+}
+
+bool AnimatorRegistry::runFrame(bool fromLoop) {
+    if (tInFrame) return false;
+    std::lock_guard frame(frameMutex_);
+    {
+        std::lock_guard guard(lock_);
+        const bool told = fromLoop && (manual_ || stopping_);
+        if (told || list_.empty()) {
+            if (fromLoop) loopRunning_ = false;
+            if (told) return false;
+        } else {
+            frameCopy_ = list_;
+        }
+    }
+    if (frameCopy_.empty()) {
+        if (debug.load()) trace("ValueAnimator nothing to animate");
+        return false;
+    }
+    const auto frameClock = clock();
+    // Dropping the copy may release the last reference to an animator that left the registry
+    // during the frame; its destruction belongs to the stepping thread, outside every lock. The
+    // guard also ends the frame when a callback throws out of a hand-run frame.
+    struct FrameEnd {
+        std::vector<std::shared_ptr<ValueAnimator>>& copy;
+        ~FrameEnd() {
+            tInFrame = false;
+            copy.clear();
+        }
+    } end{frameCopy_};
+    tInFrame = true;
+    for (auto& animator : frameCopy_) animator->progress(*this, frameClock.get());
+    return true;
+}
+
+void AnimatorRegistry::startLoopLocked() {
+    // A loop that decided to end holds no lock any more and has only its exit left.
+    if (thread_.joinable()) thread_.join();
+    loopRunning_ = true;
+    {
+        std::lock_guard exit(exitMutex_);
+        loopExited_ = false;
+    }
+    thread_ = std::thread([this] { loop(); });
+}
+
+void AnimatorRegistry::loop() {
+    pthread_setname_np(pthread_self(), "renderer");
+    while (runFrame(true)) {
+        const double interval = frameInterval.load();
+        std::unique_lock guard(lock_);
+        wake_.wait_for(guard, std::chrono::duration<double>(interval), [this] { return manual_ || stopping_; });
+    }
+    std::lock_guard exit(exitMutex_);
+    loopExited_ = true;
+    exitCv_.notify_all();
+}
+
+void AnimatorRegistry::setManualFrames(bool on) {
+    std::thread ending;
+    {
+        std::lock_guard guard(lock_);
+        manual_ = on;
+        wake_.notify_all();
+        if (on) {
+            ending = std::move(thread_);
+        } else if (!list_.empty() && !loopRunning_ && !stopping_) {
+            startLoopLocked();
+        }
+    }
+    // Outside the lock: the loop takes it once more to see that it must end.
+    if (ending.joinable()) {
+        if (ending.get_id() == std::this_thread::get_id()) {
+            ending.detach();
+        } else {
+            ending.join();
+        }
+    }
+}
+
+bool AnimatorRegistry::isFrameThreadRunning() {
+    std::lock_guard guard(lock_);
+    return loopRunning_;
+}
+
+void AnimatorRegistry::stopAtExit() {
+    std::thread ending;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        wake_.notify_all();
+        ending = std::move(thread_);
+    }
+    if (!ending.joinable()) return;
+    if (ending.get_id() == std::this_thread::get_id()) {
+        ending.detach();  // exit called from a callback on the frame thread
+        return;
+    }
+    bool exited;
+    {
+        std::unique_lock exit(exitMutex_);
+        exited = exitCv_.wait_for(exit, kExitWait, [this] { return loopExited_; });
+    }
+    if (exited) {
+        ending.join();
+    } else {
+        ending.detach();
+    }
+}
+
+double AnimatorRegistry::wallClockNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::shared_ptr<const std::function<double()>> AnimatorRegistry::clock() const {
+    std::lock_guard guard(clockMutex_);
+    return clock_;
+}
+
+double AnimatorRegistry::now() const {
+    const auto current = clock();
+    return current ? (*current)() : wallClockNow();
+}
+
+void AnimatorRegistry::setClock(std::function<double()> clock) {
+    std::lock_guard guard(clockMutex_);
+    clock_ = clock ? std::make_shared<const std::function<double()>>(std::move(clock)) : nullptr;
+}
+
+void AnimatorRegistry::setMainQueue(platform::MainQueue* queue) {
+    std::lock_guard guard(mainMutex_);
+    mainQueue_ = queue;
+}
+
+void AnimatorRegistry::postToMain(std::function<void()> work) {
+    std::lock_guard guard(mainMutex_);
+    if (mainQueue_ != nullptr) mainQueue_->post(std::move(work));
+}
+
+void AnimatorRegistry::trace(const std::string& line) const {
+    // One write per line, so lines from several threads never interleave.
+    const std::string text = line + '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace hvgm::detail

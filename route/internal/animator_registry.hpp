@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+class MainQueue;
+}
+
+namespace hvgm {
+class ValueAnimator;
+}
+
+namespace hvgm::detail {
+
+/// The value animators' class-level state: the registry of animators under its recursive lock,
+/// the frame thread, the clock, the main-queue binding and the trace switch. One lives for the
+/// whole process (it is never destroyed, so a frame thread still running at exit never touches
+/// freed memory); at exit the frame thread is told to stop and joined, or left detached when it
+/// does not stop within a second (a callback blocked on a thread that has gone).
+class AnimatorRegistry {
+  public:
+    static AnimatorRegistry& shared();
+
+    // Registers a new animator, prints its trace line and makes sure a frame loop will step it.
+    void add(const std::shared_ptr<ValueAnimator>& animator);
+    // Removes an animator if it is registered; any thread.
+    void remove(ValueAnimator& animator);
+    void finishAll();
+    void disposeAll();
+    bool hasAnimation(const std::string& name);
+    std::size_t count();
+
+    // Runs one frame on the calling thread; false when there was nothing to step (or when called
+    // from inside a frame). `fromLoop` marks the frame thread, which ends when this returns false.
+    bool runFrame(bool fromLoop);
+    void setManualFrames(bool on);
+    bool isFrameThreadRunning();
+
+    // The time now, in seconds, from the clock set (wall-clock time without one).
+    double now() const;
+    // The clock for one frame; none stands for wall-clock time.
+    std::shared_ptr<const std::function<double()>> clock() const;
+    static double wallClockNow();
+    void setClock(std::function<double()> clock);
+    void setMainQueue(platform::MainQueue* queue);
+    // Queues `work` on the bound main queue; dropped when none is bound.
+    void postToMain(std::function<void()> work);
+
+    void trace(const std::string& line) const;
+
+    std::atomic<bool> debug{false};
+    std::atomic<std::int64_t> frameRate{40};
+    std::atomic<double> frameInterval{0.02};
+    // The time read by the step being run; a leg that ends restarts at it.
+    std::atomic<double> lastFrameTime{0.0};
+
+  private:
+    AnimatorRegistry() = default;
+    struct ExitGuard;
+
+    void startLoopLocked();
+    void loop();
+    void stopAtExit();
+
+    std::recursive_mutex lock_;
+    std::condition_variable_any wake_;  // with lock_: cuts a frame's sleep short
+    std::vector<std::shared_ptr<ValueAnimator>> list_;
+    bool loopRunning_ = false;  // guarded by lock_: a loop that will still copy the registry
+    bool manual_ = false;       // guarded by lock_
+    bool stopping_ = false;     // guarded by lock_: process exit
+    std::thread thread_;        // guarded by lock_
+
+    // The loop's last act; its own lock, because a thread that joins the loop may hold lock_.
+    std::mutex exitMutex_;
+    std::condition_variable exitCv_;
+    bool loopExited_ = true;  // guarded by exitMutex_
+
+    std::mutex frameMutex_;                                  // one frame at a time
+    std::vector<std::shared_ptr<ValueAnimator>> frameCopy_;  // frames only
+
+    mutable std::mutex clockMutex_;
+    std::shared_ptr<const std::function<double()>> clock_;  // none: wall clock
+
+    std::mutex mainMutex_;
+    platform::MainQueue* mainQueue_ = nullptr;
+};
+
+}  // namespace hvgm::detail

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "route/value_animator.hpp"
+#include "tests/route/animator_fixture.hpp"
+
+namespace {
+
+using hvgm::EaseLinear;
+using hvgm::EaseSine;
+using hvgm::ValueAnimatable;
+using hvgm::ValueAnimator;
+using route_testing::Delivered;
+using route_testing::ManualFrames;
+using Option = ValueAnimator::OptionBuilder;
+
+using AnimatorClock = ManualFrames;
+
+// Catches an animator that starts running on its own, or whose clock counts the paused time
+// (the time before the first resume() included).
+TEST_F(AnimatorClock, StandsStillUntilResumedAndWhilePaused) {
+    Delivered out;
+    auto a = line(out);
+    EXPECT_FALSE(a->isAnimating());
+    frameAt(105.0);
+    frameAt(110.0);
+    EXPECT_EQ(out.take(), "");
+    EXPECT_EQ(ValueAnimator::count(), 1u);
+
+    a->resume();
+    frameAt(110.25);
+    EXPECT_EQ(out.take(), "val=0.25");
+    EXPECT_EQ(a->covered(), 0.25);
+    a->pause();
+    frameAt(120.0);
+    frameAt(130.0);
+    a->resume();
+    frameAt(130.5);
+    EXPECT_EQ(out.take(), "val=0.75");
+}
+
+// Catches a delay that counts while paused, that also advances the values on the frame that
+// uses it up, or that measures the first leg from resume() instead of from that frame.
+TEST_F(AnimatorClock, CountsTheDelayOnlyWhileRunning) {
+    Delivered out;
+    auto a = line(out, Option().setDelay(0.5).build());
+    a->resume();
+    frameAt(100.25);
+    EXPECT_EQ(a->delay(), 0.25);
+    a->pause();
+    frameAt(150.0);
+    EXPECT_EQ(a->delay(), 0.25);
+    a->resume();
+    frameAt(150.25);  // the delay is used up here; nothing moves
+    EXPECT_EQ(a->delay(), 0.0);
+    EXPECT_EQ(out.take(), "");
+    frameAt(150.5);
+    EXPECT_EQ(out.take(), "val=0.25");
+}
+
+// Catches a missing default curve or a different one: without a curve the values follow
+// EaseSine.easeInOut, halfway at half the duration.
+TEST_F(AnimatorClock, FollowsTheSineCurveByDefault) {
+    Delivered out;
+    auto a = ValueAnimator::animate("x", 2.0, 6.0, 2.0, out.change());
+    a->setCallbackOnMainThread(false);
+    a->resume();
+    frameAt(100.5);
+    frameAt(101.0);
+    ASSERT_EQ(out.events.size(), 2u);
+    EXPECT_EQ(std::stod(out.events[0].substr(2)), EaseSine::easeInOut()(0.5, 2.0, 4.0, 2.0));
+    EXPECT_NEAR(std::stod(out.events[1].substr(2)), 4.0, 1e-12);
+    EXPECT_EQ(a->easing()(0.5, 2.0, 4.0, 2.0), EaseSine::easeInOut()(0.5, 2.0, 4.0, 2.0));
+}
+
+// Catches a zero-length leg that delivers a value computed from 0/0 before finishing.
+TEST_F(AnimatorClock, ZeroDurationFinishesAtTheFirstRunningFrame) {
+    Delivered out;
+    auto a = line(out, Option().setDelay(0.25).build(), 0.0);
+    a->resume();
+    frameAt(100.25);
+    EXPECT_EQ(out.take(), "");
+    frameAt(100.25);
+    EXPECT_EQ(out.take(), "val=1 end");
+    EXPECT_TRUE(a->isFinished());
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+struct LegsCase {
+    const char* name;
+    bool yoyo;
+    std::int64_t repeat;
+    bool infinite;
+    int legs;  // legs run, each as a frame a quarter in and a frame at its end
+    std::int64_t repeatCountRead;
+    const char* delivered;
+    bool stillRegistered;
+};
+
+class AnimatorLegs : public ManualFrames, public ::testing::WithParamInterface<LegsCase> {};
+
+// Catches miscounted passes and legs, a turn that delivers the wrong end, a restart that
+// delivers the end instead of the start, a finish that is skipped or repeated, and an endless
+// animation that ends by itself. A frame a quarter into a leg shows its direction (0.25 forth,
+// 0.75 back).
+TEST_P(AnimatorLegs, RunTheirPassesAndLegs) {
+    const auto& c = GetParam();
+    Delivered out;
+    auto a = line(out, Option().setYoyo(c.yoyo).setRepeatCount(c.repeat).setRepeatInfinitely(c.infinite).build());
+    EXPECT_EQ(a->repeatCount(), c.repeatCountRead);
+    a->resume();
+    double t = now();
+    for (int leg = 0; leg < c.legs; ++leg) {
+        frameAt(t += 0.25);
+        frameAt(t += 0.75);
+    }
+    EXPECT_EQ(out.take(), c.delivered);
+    EXPECT_EQ(ValueAnimator::count(), c.stillRegistered ? 1u : 0u);
+    EXPECT_EQ(a->isFinished(), !c.stillRegistered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RepeatAndYoyo, AnimatorLegs,
+    ::testing::Values(LegsCase{"once", false, 0, false, 1, 0, "val=0.25 val=1 end", false},
+                      LegsCase{"negative_repeat_runs_once", false, -3, false, 1, -3, "val=0.25 val=1 end", false},
+                      LegsCase{"repeat_2_three_passes", false, 2, false, 3, 2,
+                               "val=0.25 val=0 val=0.25 val=0 val=0.25 val=1 end", false},
+                      LegsCase{"yoyo_repeat_1_three_legs", true, 1, false, 3, 2,
+                               "val=0.25 val=1 val=0.75 val=0 val=0.25 val=1 end", false},
+                      LegsCase{"yoyo_repeat_2_five_legs", true, 2, false, 5, 4,
+                               "val=0.25 val=1 val=0.75 val=0 val=0.25 val=1 val=0.75 val=0 val=0.25 val=1 end", false},
+                      LegsCase{"yoyo_repeat_0_never_ends", true, 0, false, 4, 0,
+                               "val=0.25 val=1 val=0.75 val=0 val=0.25 val=1 val=0.75 val=0", true},
+                      LegsCase{"infinite_restarts", false, 0, true, 3, 0,
+                               "val=0.25 val=0 val=0.25 val=0 val=0.25 val=0", true},
+                      LegsCase{"infinite_yoyo_with_repeats_keeps_turning", true, 1, true, 4, 2,
+                               "val=0.25 val=1 val=0.75 val=0 val=0.25 val=1 val=0.75 val=0", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Catches `counted` moving on anything but a turn or a restart, and an infinite animation that
+// cannot be finished from outside.
+TEST_F(AnimatorClock, FinishEndsAnEndlessAnimationWithItsEndValues) {
+    Delivered out;
+    auto a = line(out, Option().setRepeatInfinitely(true).build());
+    a->resume();
+    frameAt(101.0);
+    frameAt(102.0);
+    EXPECT_EQ(a->counted(), 2);
+    frameAt(102.5);
+    a->finish();
+    frameAt(102.75);
+    EXPECT_EQ(out.take(), "val=0 val=0 val=0.5 val=1 end");
+    EXPECT_EQ(a->counted(), 2);
+}
+
+enum class Stage { paused, inDelay, backLeg };
+struct StopCase {
+    const char* name;
+    Stage stage;
+    bool dispose;
+    const char* delivered;  // at the frame after finish() or dispose()
+};
+
+class AnimatorStop : public ManualFrames, public ::testing::WithParamInterface<StopCase> {};
+
+// Catches a finish that waits for the animator to run, one that delivers the start values or
+// the values of the first leg instead of the end of the current one, and a dispose that still
+// delivers anything (the end callback included).
+TEST_P(AnimatorStop, FinishesOrDisposesAtTheNextFrame) {
+    const auto& c = GetParam();
+    Delivered out;
+    auto a = line(out, c.stage == Stage::inDelay ? Option().setDelay(5).build()
+                                                 : Option().setYoyo(true).setRepeatCount(1).build());
+    double t = now();
+    if (c.stage != Stage::paused) a->resume();
+    frameAt(t += 1.0);
+    frameAt(t += 0.25);
+    out.take();
+    c.dispose ? a->dispose() : a->finish();
+    EXPECT_TRUE(ValueAnimator::hasAnimation("val"));
+    frameAt(t += 0.25);
+    EXPECT_EQ(out.take(), c.delivered);
+    EXPECT_FALSE(ValueAnimator::hasAnimation("val"));
+    EXPECT_FALSE(a->isAnimating());
+    EXPECT_EQ(a->isFinished(), !c.dispose);
+    frameAt(t += 5);
+    EXPECT_EQ(out.take(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, AnimatorStop,
+                         ::testing::Values(StopCase{"finish_paused", Stage::paused, false, "val=1 end"},
+                                           StopCase{"finish_in_delay", Stage::inDelay, false, "val=1 end"},
+                                           StopCase{"finish_in_back_leg", Stage::backLeg, false, "val=0 end"},
+                                           StopCase{"dispose_paused", Stage::paused, true, ""},
+                                           StopCase{"dispose_in_delay", Stage::inDelay, true, ""},
+                                           StopCase{"dispose_in_back_leg", Stage::backLeg, true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using AnimatorRegistry = ManualFrames;
+
+// Catches a disposeAll that waits for the next frame, that delivers ends, or that touches the
+// animators' flags; and a dropped animator that is stepped again.
+TEST_F(AnimatorRegistry, DisposeAllDropsEveryAnimatorSilently) {
+    Delivered out;
+    auto running = line(out);
+    auto paused = line(out);
+    running->resume();
+    frameAt(100.5);
+    out.take();
+    ValueAnimator::disposeAll();
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+    EXPECT_FALSE(ValueAnimator::hasAnimation("val"));
+    EXPECT_FALSE(ValueAnimator::stepFrame());
+    frameAt(105.0);
+    EXPECT_EQ(out.take(), "");
+    EXPECT_TRUE(running->isAnimating());
+    EXPECT_FALSE(running->isDisposed());
+    EXPECT_FALSE(paused->isFinished());
+}
+
+// Catches finishAll that finishes at once (off the frame) or skips paused animators.
+TEST_F(AnimatorRegistry, FinishAllFinishesEachAtItsNextStep) {
+    Delivered a, b;
+    auto first = ValueAnimator::animate({"a"}, {0}, {2}, 1.0, {}, a.change(), std::nullopt, a.end());
+    auto second = ValueAnimator::animate({"b"}, {0}, {3}, 1.0, {}, b.change(), std::nullopt, b.end());
+    first->setCallbackOnMainThread(false);
+    second->setCallbackOnMainThread(false);
+    first->resume();
+    ValueAnimator::finishAll();
+    EXPECT_EQ(ValueAnimator::count(), 2u);
+    EXPECT_EQ(a.take(), "");
+    frameAt(100.5);
+    EXPECT_EQ(a.take(), "a=2 end");
+    EXPECT_EQ(b.take(), "b=3 end");
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+// Catches names matched by prefix or lost with their animator's registration, and an animator
+// built with shorter value lists than names that reads past them.
+TEST_F(AnimatorRegistry, HasAnimationMatchesWholeNamesOfRegisteredAnimators) {
+    Delivered out;
+    auto a = ValueAnimator::animate({"alpha", "beta", "gamma"}, {0, 0}, {1, 1, 1}, 1.0, {}, out.change());
+    EXPECT_EQ(a->props(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(ValueAnimator::hasAnimation("beta"));
+    EXPECT_FALSE(ValueAnimator::hasAnimation("gamma"));
+    EXPECT_FALSE(ValueAnimator::hasAnimation("alph"));
+    a->dispose();
+    frameAt(101);
+    EXPECT_FALSE(ValueAnimator::hasAnimation("alpha"));
+}
+
+using AnimatorProperties = ManualFrames;
+
+// Catches a repeated name that keeps its first pair, is delivered once, or turns once per leg
+// although it stands twice in the list.
+TEST_F(AnimatorProperties, ANameGivenTwiceKeepsItsLastPairAndIsDeliveredTwice) {
+    Delivered out;
+    auto a = ValueAnimator::animate({"x", "y", "x"}, {0, 5, 10}, {1, 6, 20}, 1.0, EaseLinear::easeNone(), out.change(),
+                                    Option().setYoyo(true).setRepeatCount(1).build());
+    a->setCallbackOnMainThread(false);
+    a->resume();
+    frameAt(100.5);
+    EXPECT_EQ(out.take(), "x=15 y=5.5 x=15");
+    frameAt(101.0);
+    // The turn visits x twice: its end (20), then the end of the reversed leg (10) again.
+    EXPECT_EQ(out.take(), "x=20 y=6 x=10");
+}
+
+// Catches easing written while running taking effect, and easing written while paused not
+// taking effect from the next running frame.
+TEST_F(AnimatorProperties, EasingChangesOnlyWhilePaused) {
+    Delivered out;
+    auto a = line(out);
+    a->resume();
+    a->setEasing(EaseSine::easeIn());
+    frameAt(100.5);
+    EXPECT_EQ(out.take(), "val=0.5");
+    a->pause();
+    a->setEasing(EaseSine::easeIn());
+    a->resume();
+    frameAt(100.75);
+    ASSERT_EQ(out.events.size(), 1u);
+    EXPECT_EQ(std::stod(out.take().substr(4)), EaseSine::easeIn()(0.75, 0, 1, 1));
+    a->pause();
+    a->setEasing({});
+    EXPECT_EQ(a->easing()(0.5, 0, 1, 1), EaseSine::easeInOut()(0.5, 0, 1, 1));
+}
+
+// Catches values queued on the main queue that the main thread never gets, an end that
+// overtakes the final values, and a removed callback still called for values already queued.
+TEST_F(AnimatorProperties, MainQueueDeliveryKeepsOrderAndReadsTheCallbackLate) {
+    std::vector<std::string> seen;
+    auto a = ValueAnimator::animate(
+        {"val"}, {0.0}, {1.0}, 1.0, EaseLinear::easeInOut(),
+        [&](const std::string&, ValueAnimatable v) {
+            EXPECT_TRUE(platform::isMainThread());
+            seen.push_back(std::to_string(v.value));
+        },
+        std::nullopt, [&] { seen.push_back("end"); });
+    a->resume();
+    frameAt(100.5);
+    EXPECT_TRUE(seen.empty());
+    main.pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(0.5)}));
+    a->finish();
+    frameAt(100.75);
+    main.pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(0.5), std::to_string(1.0), "end"}));
+
+    seen.clear();
+    auto b = ValueAnimator::animate("val", 0.0, 1.0, 1.0,
+                                    [&](const std::string&, ValueAnimatable) { seen.push_back("late"); });
+    b->resume();
+    frameAt(101.0);
+    b->setChangeCallback({});
+    main.pump();
+    EXPECT_TRUE(seen.empty());
+}
+
+// Catches callbacks run under a lock of the animator's: each of these calls would deadlock (or
+// be lost) from inside a callback.
+TEST_F(AnimatorProperties, CallbacksMayDriveAnimatorsFromInside) {
+    Delivered out;
+    std::shared_ptr<ValueAnimator> other = line(out);
+    std::shared_ptr<ValueAnimator> spawned;
+    int calls = 0;
+    auto a = ValueAnimator::animate("driver", 0.0, 1.0, 1.0, EaseLinear::easeNone(),
+                                    [&](const std::string&, ValueAnimatable) {
+                                        if (++calls > 1) return;  // the finish delivers once more
+                                        spawned = ValueAnimator::animate("spawned", 0, 1, 1.0);
+                                        other->finish();
+                                        spawned->dispose();
+                                        EXPECT_EQ(ValueAnimator::count(), 3u);
+                                        EXPECT_TRUE(ValueAnimator::hasAnimation("spawned"));
+                                        EXPECT_FALSE(ValueAnimator::stepFrame());  // no frame inside a frame
+                                        ValueAnimator::finishAll();
+                                    });
+    a->setCallbackOnMainThread(false);
+    a->resume();
+    frameAt(100.5);
+    EXPECT_EQ(calls, 1);
+    frameAt(100.75);
+    EXPECT_EQ(out.take(), "val=1 end");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+// Catches the option builder dropping a field or not chaining on the same builder.
+TEST(AnimatorOption, BuilderCarriesEveryFieldAndDefaults) {
+    const auto none = ValueAnimator::OptionBuilder().build();
+    EXPECT_FALSE(none.yoyo);
+    EXPECT_EQ(none.repeatCount, 0);
+    EXPECT_EQ(none.delay, 0.0);
+    EXPECT_FALSE(none.repeatInfinitely);
+    ValueAnimator::OptionBuilder builder;
+    const auto all = builder.setYoyo(true).setRepeatCount(3).setDelay(0.5).setRepeatInfinitely(true).build();
+    EXPECT_TRUE(all.yoyo);
+    EXPECT_EQ(all.repeatCount, 3);
+    EXPECT_EQ(all.delay, 0.5);
+    EXPECT_TRUE(all.repeatInfinitely);
+    EXPECT_EQ(&builder.setDelay(1), &builder);
+}
+
+}  // namespace
