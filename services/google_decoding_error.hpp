@@ -28,6 +28,10 @@ class GoogleDecodingError : public std::runtime_error {
         std::optional<std::string> errorMessage;
         std::optional<long> httpStatus;
         std::string subject = "JSON reply";
+        /// The reply's own text that failed (an unknown enumeration text), whole. The message
+        /// shows it quoted before `detail`, cut to a short excerpt only after every secret has
+        /// been masked in it, so that a cut can never leave part of a key unmasked.
+        std::optional<std::string> offendingText;
     };
 
     explicit GoogleDecodingError(Details details);

@@ -21,7 +21,11 @@ std::string Path::text() const {
 }
 
 void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail) {
-    throw Failure{kind, path.text(), std::move(detail)};
+    throw Failure{kind, path.text(), std::move(detail), std::nullopt};
+}
+
+void failOnText(GoogleDecodingError::Kind kind, const Path& path, std::string_view text, std::string detail) {
+    throw Failure{kind, path.text(), std::move(detail), std::string(text)};
 }
 
 std::string_view typeName(simdjson::dom::element_type type) {
@@ -127,16 +131,20 @@ simdjson::dom::element parseRoot(std::string_view json) {
     simdjson::dom::element root;
     const auto error = parser.parse(json.data(), json.size()).get(root);
     if (error != simdjson::SUCCESS) {
-        throw GoogleDecodingError({GoogleDecodingError::Kind::dataCorrupted, "$",
-                                   "the text is not valid JSON (" + std::string(simdjson::error_message(error)) + ")",
-                                   std::nullopt, std::nullopt, std::nullopt});
+        GoogleDecodingError::Details details;
+        details.path = "$";
+        details.detail = "the text is not valid JSON (" + std::string(simdjson::error_message(error)) + ")";
+        throw GoogleDecodingError(std::move(details));
     }
     return root;
 }
 
 void rethrowWithStatus(const Failure& failure, simdjson::dom::element root) {
-    GoogleDecodingError::Details details{failure.kind, failure.path, failure.detail,
-                                         std::nullopt, std::nullopt, std::nullopt};
+    GoogleDecodingError::Details details;
+    details.kind = failure.kind;
+    details.path = failure.path;
+    details.detail = failure.detail;
+    details.offendingText = failure.offendingText;
     simdjson::dom::object object;
     if (root.get_object().get(object) == simdjson::SUCCESS) {
         std::string_view text;

@@ -38,12 +38,18 @@ struct Failure {
     GoogleDecodingError::Kind kind;
     std::string path;
     std::string detail;
+    std::optional<std::string> offendingText;
 };
 
 [[noreturn]] void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail);
+/// As fail, for a text of the reply that is not what the field allows: the text goes into the
+/// error whole (see GoogleDecodingError::Details::offendingText), `detail` says why it is wrong.
+[[noreturn]] void failOnText(GoogleDecodingError::Kind kind, const Path& path, std::string_view text,
+                             std::string detail);
 /// "a string", "an array", ... for messages.
 std::string_view typeName(simdjson::dom::element_type type);
-/// A short, quoted excerpt of a text from the reply, for messages.
+/// A short, quoted excerpt of one of our own texts (a key name), for messages. A text from the
+/// reply goes through failOnText instead, so that it is masked before it is cut.
 std::string quoted(std::string_view text);
 
 void readString(simdjson::dom::element value, const Path& path, std::string& out);
