@@ -128,7 +128,12 @@ void read(simdjson::dom::element value, const Path& path, T& out) {
 template <class T>
 T decodeRoot(std::string_view json);
 
+/// Parses a reply. Integers too wide for simdjson (beyond 2^64 - 1 or below -2^63) are read as
+/// doubles instead of failing the whole text.
 simdjson::dom::element parseRoot(std::string_view json);
+/// `json` with ".0" after every integer literal outside the range simdjson keeps as an integer;
+/// string contents are left alone. Only used on a text that failed to parse for that reason.
+std::string widenBigIntegers(std::string_view json);
 [[noreturn]] void rethrowWithStatus(const Failure& failure, simdjson::dom::element root);
 
 template <class T>
