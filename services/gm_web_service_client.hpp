@@ -82,8 +82,9 @@ class GMWebServiceClient {
 
 template <class T>
 T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop) const {
-    const auto response = get(url, std::move(stop));
+    const auto response = get(url, stop);
     try {
+        const json::StopScope scope(stop);
         return fromJson<T>(response.body);
     } catch (const GoogleDecodingError& error) {
         rethrowInReply(error, subject, response.status);

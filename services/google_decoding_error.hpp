@@ -3,9 +3,26 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 namespace hvgm {
+
+namespace json {
+/// While alive, decoding on this thread ends with platform::CancellationError once `stop` is
+/// requested (checked after parsing and before each list element). Scopes nest; the token must
+/// outlive the scope.
+class StopScope {
+  public:
+    explicit StopScope(const std::stop_token& stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+  private:
+    const std::stop_token* previous_;
+};
+}  // namespace json
 
 /// A web-service reply that does not decode. Names the kind of failure and the JSON path where
 /// it happened ("$.routes[0].legs[1].steps[2].transit_details.arrival_stop"). When the reply

@@ -1,5 +1,7 @@
 #include "services/internal/json_reader.hpp"
 
+#include "platform/net/transport_error.hpp"
+
 #include <algorithm>
 #include <vector>
 
@@ -19,6 +21,18 @@ std::string Path::text() const {
         }
     }
     return out;
+}
+
+namespace {
+thread_local const std::stop_token* currentStop = nullptr;
+}  // namespace
+
+StopScope::StopScope(const std::stop_token& stop) : previous_(currentStop) { currentStop = &stop; }
+StopScope::~StopScope() { currentStop = previous_; }
+
+void checkStop() {
+    if (currentStop && currentStop->stop_requested())
+        throw platform::CancellationError("decoding the reply was cancelled");
 }
 
 void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail) {

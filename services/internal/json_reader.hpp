@@ -52,6 +52,11 @@ std::string_view typeName(simdjson::dom::element_type type);
 /// reply goes through failOnText instead, so that it is masked before it is cut.
 std::string quoted(std::string_view text);
 
+/// Throws platform::CancellationError when the stop token of the decode running on this thread
+/// (see StopScope) has been requested. Checked once per list element, so that a large reply
+/// stops within one leg, row or element of the request.
+void checkStop();
+
 void readString(simdjson::dom::element value, const Path& path, std::string& out);
 void readDouble(simdjson::dom::element value, const Path& path, double& out);
 void readInt64(simdjson::dom::element value, const Path& path, std::int64_t& out);
@@ -113,6 +118,7 @@ void read(simdjson::dom::element value, const Path& path, T& out) {
             if (element.is_null()) {
                 fail(GoogleDecodingError::Kind::valueNotFound, child, "null where a list element is required");
             }
+            checkStop();
             read(element, child, out.emplace_back());
         }
     } else if constexpr (std::is_enum_v<T>) {
@@ -139,6 +145,7 @@ std::string widenBigIntegers(std::string_view json);
 template <class T>
 T decodeRoot(std::string_view json) {
     const auto root = parseRoot(json);
+    checkStop();
     try {
         T out{};
         read(root, Path{}, out);
