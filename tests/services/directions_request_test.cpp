@@ -287,6 +287,12 @@ TEST(DirectionsClient, ReportsTransportFaultsWithoutTheKey) {
              response.set_redirect("ftp://127.0.0.1/" + request.target);
          },
          platform::TransportError::Kind::badUrl, "bad URL"},
+        // Under the transport's cap, but decoding it could take gigabytes.
+        {"reply past what a client decodes",
+         [](const httplib::Request&, httplib::Response& response) {
+             response.set_content(std::string(GMWebServiceClient::kMaxReplyBytes + 1, ' '), "application/json");
+         },
+         platform::TransportError::Kind::responseTooLarge, "reply too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
