@@ -10,16 +10,17 @@ namespace hvgm {
 
 namespace json {
 /// While alive, decoding on this thread ends with platform::CancellationError once `stop` is
-/// requested (checked after parsing and before each list element). Scopes nest; the token must
-/// outlive the scope.
+/// requested (checked after parsing and before each list element). Scopes nest; the scope
+/// keeps its own copy of the token.
 class StopScope {
   public:
-    explicit StopScope(const std::stop_token& stop);
+    explicit StopScope(std::stop_token stop);
     ~StopScope();
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
 
   private:
+    std::stop_token stop_;
     const std::stop_token* previous_;
 };
 }  // namespace json

@@ -27,7 +27,7 @@ namespace {
 thread_local const std::stop_token* currentStop = nullptr;
 }  // namespace
 
-StopScope::StopScope(const std::stop_token& stop) : previous_(currentStop) { currentStop = &stop; }
+StopScope::StopScope(std::stop_token stop) : stop_(std::move(stop)), previous_(currentStop) { currentStop = &stop_; }
 StopScope::~StopScope() { currentStop = previous_; }
 
 void checkStop() {
