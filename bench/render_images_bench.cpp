@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,60 @@ void LabelImage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LabelImage)->ArgNames({"halo", "blur"})->Args({0, 0})->Args({20, 0})->Args({20, 2})->Args({40, 6});
+
+// The most a single label may cost, against a plain one: hostile texts (100 KB without
+// spaces, of combining marks, of line breaks) and the largest label the bounds let through
+// (the largest font, a wide halo and blur, an image just under the pixel bound). The
+// "ratio_to_plain" counter is its time over a plain "Main Entrance" label's.
+void HostileLabel(benchmark::State& state) {
+    platform::setMainScreenScale(2.0);
+    std::string text;
+    std::int64_t size = 14;
+    std::int64_t halo = 20;
+    std::int64_t blur = 2;
+    std::optional<std::uint64_t> maxWidth;
+    switch (state.range(0)) {
+        case 0:
+            text.assign(100000, 'x');
+            maxWidth = 50;
+            break;
+        case 1:
+            text = "e";
+            for (int i = 0; i < 50000; ++i) text += "\u0301";
+            break;
+        case 2:
+            text.assign(100000, '\n');
+            break;
+        default:
+            // Wide letters at a font size past its bound (drawn at the bound), filling the image
+            // close to the pixel bound; outline and blur past theirs.
+            text = "WWWWWWWWWWWWW";
+            size = 400;
+            halo = 100;
+            blur = 40;
+            break;
+    }
+    hv::HVViewModel model = labelModel(text, halo, blur);
+    model.marker->properties[K::labelSize] = size;
+    if (maxWidth) model.marker->properties[K::labelMaxWidth] = *maxWidth;
+    const hv::HVViewModel plain = labelModel("Main Entrance", 20, 2);
+    double hostileSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hvgm::labelImage(model));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hvgm::labelImage(plain));
+        const auto t2 = std::chrono::steady_clock::now();
+        hostileSeconds += std::chrono::duration<double>(t1 - t0).count();
+        plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio_to_plain"] = plainSeconds > 0 ? hostileSeconds / plainSeconds : 0;
+    state.counters["hostile_ms"] = 1000.0 * hostileSeconds / static_cast<double>(state.iterations());
+    const auto image = hvgm::labelImage(model);
+    state.counters["pixels"] = image ? static_cast<double>(image->pixelWidth()) * image->pixelHeight() : 0.0;
+}
+BENCHMARK(HostileLabel)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Label (halo 20%, blur 2) against both floors, interleaved text by text in one run, so the
 // ratios do not depend on the machine's speed at the time.

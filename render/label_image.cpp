@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <utf8proc.h>
 
 #include "platform/core/hv_color.hpp"
 #include "render/alpha_plane.hpp"
@@ -29,6 +31,27 @@ constexpr const char* kDefaultFamily = "Sans";
 constexpr double kDefaultFontSize = 12.0;
 // The largest bitmap side Cairo can allocate.
 constexpr int kMaxPixelSide = 32767;
+
+// A label is drawn anew on every update, one after another with the rest of a render pass, so
+// what one label may cost is bounded: a hostile or broken model must not stall all drawing.
+// Laying out text costs more than linearly in its length for a word without spaces, so the
+// text is cut (at a grapheme cluster, with an ellipsis) after this many clusters...
+constexpr std::size_t kMaxLabelClusters = 200;
+// ... or where its bytes would pass this, whichever comes first (a cluster may carry any
+// number of combining marks).
+constexpr std::size_t kMaxLabelBytes = 1024;
+// Sizes above this are drawn at this size: no marker label needs more, and the passes over the
+// pixels grow with its square.
+constexpr double kMaxFontSize = 72.0;
+// A label whose image would have more pixels than this is not drawn: at screen scale 2 that is
+// 131072 square points (say 720 x 180), far more than a marker label covers, and the passes
+// over the pixels grow with it.
+constexpr double kMaxLabelPixels = 512.0 * 1024.0;
+// The outline's width and the shadow's blur radius, in points, are held at these: the halo
+// passes cost in proportion to them for every pixel, and wider ones only smear the label.
+constexpr double kMaxOutlinePoints = 10.0;
+constexpr double kMaxBlurPoints = 10.0;
+constexpr std::string_view kEllipsis = "\u2026";
 
 struct GObjectUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -128,6 +151,39 @@ struct LabelStyle {
     std::optional<double> maxWidth;  // points; none: no wrapping
 };
 
+// `text` as valid UTF-8, cut after whole grapheme clusters to the bounds above, with an
+// ellipsis when anything was cut. Only a prefix is ever looked at, so that the cost does not
+// grow with the length of the text.
+std::string boundedText(std::string_view text) {
+    // Enough bytes for the bounds plus the next cluster's start, which tells whether it is cut.
+    const std::size_t window = std::min(text.size(), kMaxLabelBytes + 8);
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(window));
+    const std::string head(valid);
+    g_free(valid);
+
+    std::size_t kept = 0;  // the end of the last whole cluster kept
+    std::size_t clusters = 0;
+    std::size_t pos = 0;
+    utf8proc_int32_t state = 0;
+    utf8proc_int32_t previous = -1;
+    while (pos < head.size()) {
+        utf8proc_int32_t codepoint = 0;
+        const auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(head.data() + pos),
+                                             static_cast<utf8proc_ssize_t>(head.size() - pos), &codepoint);
+        if (length <= 0) break;  // cannot happen after g_utf8_make_valid; stop rather than loop
+        if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, codepoint, &state)) {
+            // The cluster before `pos` is whole.
+            if (pos > kMaxLabelBytes) break;
+            kept = pos;
+            if (++clusters == kMaxLabelClusters) break;
+        }
+        previous = codepoint;
+        pos += static_cast<std::size_t>(length);
+    }
+    if (pos >= head.size() && head.size() <= kMaxLabelBytes && window == text.size()) return head;
+    return head.substr(0, kept) + std::string(kEllipsis);
+}
+
 std::optional<LabelStyle> readStyle(const hv::HVViewModel& model) {
     if (!model.marker) return std::nullopt;
     const hv::HVViewModelFeature& marker = *model.marker;
@@ -144,12 +200,12 @@ std::optional<LabelStyle> readStyle(const hv::HVViewModel& model) {
     if (*haloWidth == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
 
     LabelStyle style;
-    style.text = *text;
+    style.text = boundedText(*text);
     // A size Pango cannot hold (in 1/PANGO_SCALE units of an int) is no font size at all.
     const bool usableSize = *size > 0 && *size <= std::numeric_limits<int>::max() / PANGO_SCALE;
     if (usableSize && TextSystem::forThisThread().hasFamily(*font)) {
         style.family = *font;
-        style.fontSize = static_cast<double>(*size);
+        style.fontSize = std::min(static_cast<double>(*size), kMaxFontSize);
     } else {
         style.family = kDefaultFamily;
     }
@@ -160,7 +216,7 @@ std::optional<LabelStyle> readStyle(const hv::HVViewModel& model) {
     style.halo = halo ? halo->withAlpha(1.0) : style.fill;
     if (halo) style.shadow = halo->withAlpha(1.0);
     style.haloPercent = *haloWidth;
-    style.blurPoints = std::max<double>(0.0, static_cast<double>(*haloBlur));
+    style.blurPoints = std::clamp(static_cast<double>(*haloBlur), 0.0, kMaxBlurPoints);
     if (const auto maxWidth = marker.unsignedInteger(HVModelPropertyKey::labelMaxWidth)) {
         style.maxWidth = static_cast<double>(*maxWidth);
     }
@@ -180,13 +236,8 @@ GObjectPtr<PangoLayout> makeLayout(const LabelStyle& style) {
     if (style.maxWidth && *style.maxWidth * PANGO_SCALE < static_cast<double>(std::numeric_limits<int>::max())) {
         pango_layout_set_width(layout.get(), static_cast<int>(*style.maxWidth * PANGO_SCALE));
     }
-    if (g_utf8_validate(style.text.data(), static_cast<gssize>(style.text.size()), nullptr)) {
-        pango_layout_set_text(layout.get(), style.text.data(), static_cast<int>(style.text.size()));
-    } else {
-        gchar* valid = g_utf8_make_valid(style.text.data(), static_cast<gssize>(style.text.size()));
-        pango_layout_set_text(layout.get(), valid, -1);
-        g_free(valid);
-    }
+    // The text is valid UTF-8 and short (boundedText).
+    pango_layout_set_text(layout.get(), style.text.data(), static_cast<int>(style.text.size()));
     return layout;
 }
 
@@ -400,7 +451,9 @@ void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, 
     AlphaPlane halo = none;
     if (style.haloPercent != 0) {
         // The outline is centred on the glyph edges: half its width lies outside, half inside.
-        const double reach = std::abs(static_cast<double>(style.haloPercent)) / 100.0 * style.fontSize * scale / 2.0;
+        const double width =
+            std::min(std::abs(static_cast<double>(style.haloPercent)) / 100.0 * style.fontSize, kMaxOutlinePoints);
+        const double reach = width * scale / 2.0;
         halo = planes.get(Planes::kHalo, w, h);
         const AlphaPlane grown = planes.get(Planes::kGrown, w, h);
         if (style.haloPercent > 0) {
@@ -446,7 +499,9 @@ platform::ImagePtr labelImage(const hv::HVViewModel& model) {
     if (size.width == 0 && size.height == 0) return nullptr;
 
     const double scale = platform::mainScreenScale();
-    if (std::ceil(size.width * scale) > kMaxPixelSide || std::ceil(size.height * scale) > kMaxPixelSide) {
+    const double pixelWidth = std::ceil(size.width * scale);
+    const double pixelHeight = std::ceil(size.height * scale);
+    if (pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide || pixelWidth * pixelHeight > kMaxLabelPixels) {
         return nullptr;
     }
     return platform::Image::render(size, scale,

@@ -26,6 +26,12 @@ namespace hvgm {
 /// unreadable text colour gives opaque black; an unreadable halo colour outlines in the text
 /// colour and casts no shadow.
 ///
+/// Bounds, so that one label costs a few milliseconds whatever the model holds: the text is cut
+/// after 200 grapheme clusters or 1024 bytes of whole clusters, whichever comes first, and ends
+/// in "…" when cut (invalid UTF-8 is repaired first); sizes above 72 points draw at 72; the
+/// outline is at most 10 points wide and the blur radius at most 10 points; and a label whose
+/// image would pass 524288 pixels (or 32767 on a side) gives no image.
+///
 /// The image's size in points is the text's measured size, fractions kept; it is rendered at
 /// `platform::mainScreenScale()` on a transparent background. Nothing is cached between calls.
 /// Safe to call from several threads at once: each thread lays text out with its own font map.

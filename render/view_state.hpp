@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/color.hpp"
@@ -73,8 +75,11 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     static std::optional<platform::Coordinate> readPosition(const hv::HVViewModel& model,
                                                             const std::optional<hv::HVViewModelFeature>& feature);
     /// The feature's rings as paths, in order (holes are paths of their own); empty unless the
-    /// geometry is a Polygon or MultiPolygon.
-    static std::vector<gms::MutablePath> readGeometries(const std::optional<hv::HVViewModelFeature>& feature);
+    /// geometry is a Polygon or MultiPolygon. A ring with a coordinate that is not finite or lies
+    /// outside latitude ±90° or longitude ±180° is left out (the map could not place it, and
+    /// its encoded text would be meaningless); `skipped`, when given, counts such rings.
+    static std::vector<gms::MutablePath> readGeometries(const std::optional<hv::HVViewModelFeature>& feature,
+                                                        std::size_t* skipped = nullptr);
     static PolygonState readPolygonState(const hv::HVViewModel& model);
     static PolygonState readFloorPlanState(const hv::HVViewModel& model);
     static Model2DState readModel2DState(const hv::HVViewModel& model);
@@ -164,6 +169,7 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     void applyIconPlacement(const hv::HVViewModelFeature& marker);
     void applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre);
     void sendInfoWindowAnchor(platform::Point anchor);
+    void logUndrawableRings(std::string_view what, std::size_t count);
 
     Clock clock_;
     // The map view's dispatcher: the main queue takes the info-window anchors update() sends.
@@ -171,6 +177,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     MarkerState markerState_ = MarkerState::UNDEFINED;
     Model2DState model2DState_ = Model2DState::UNDEFINED;
     std::optional<double> model2DBearing_;
+    // Set once a left-out ring has been logged, so that a model pushed again and again does not
+    // fill the log.
+    std::atomic<bool> loggedUndrawableRing_{false};
 };
 
 }  // namespace hvgm

@@ -1,6 +1,10 @@
 // Reading a view model's area polygon, floor-plan extrusion and 2D model into a view state.
 
+#include <algorithm>
+#include <string>
+
 #include "platform/core/hv_color.hpp"
+#include "platform/core/hv_log.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/view_state.hpp"
 
@@ -8,6 +12,14 @@ namespace hvgm {
 namespace {
 
 using Key = hv::HVModelPropertyKey;
+
+bool isDrawable(const std::vector<hv::HVPoint>& ring) {
+    return std::all_of(ring.begin(), ring.end(), [](const hv::HVPoint& point) {
+        const auto& c = point.coordinate;
+        // Comparisons with NaN are false, so NaN fails both ranges.
+        return c.latitude >= -90.0 && c.latitude <= 90.0 && c.longitude >= -180.0 && c.longitude <= 180.0;
+    });
+}
 
 gms::MutablePath pathOf(const std::vector<hv::HVPoint>& ring) {
     gms::MutablePath path;
@@ -26,20 +38,29 @@ std::optional<platform::Color> readColor(const std::optional<hv::HVViewModelFeat
 
 }  // namespace
 
-std::vector<gms::MutablePath> ViewState::readGeometries(const std::optional<hv::HVViewModelFeature>& feature) {
+std::vector<gms::MutablePath> ViewState::readGeometries(const std::optional<hv::HVViewModelFeature>& feature,
+                                                        std::size_t* skipped) {
     std::vector<gms::MutablePath> paths;
+    if (skipped) *skipped = 0;
     if (!feature) return paths;
+    const auto add = [&](const std::vector<hv::HVPoint>& ring) {
+        if (isDrawable(ring)) {
+            paths.push_back(pathOf(ring));
+        } else if (skipped) {
+            ++*skipped;
+        }
+    };
     // Every ring is a path of its own, holes included: nothing is closed, merged or cut out.
     const auto& geometry = feature->geometry;
     if (geometry.type == hv::GeoJsonGeometryType::Polygon) {
         if (const auto* rings = std::get_if<std::vector<std::vector<hv::HVPoint>>>(&geometry.coordinates)) {
-            for (const auto& ring : *rings) paths.push_back(pathOf(ring));
+            for (const auto& ring : *rings) add(ring);
         }
     }
     if (geometry.type == hv::GeoJsonGeometryType::MultiPolygon) {
         if (const auto* polygons = std::get_if<std::vector<hv::HVPolygonGeometry>>(&geometry.coordinates)) {
             for (const auto& polygon : *polygons)
-                for (const auto& ring : polygon.coordinates) paths.push_back(pathOf(ring));
+                for (const auto& ring : polygon.coordinates) add(ring);
         }
     }
     return paths;
@@ -82,10 +103,19 @@ void ViewState::readPolygon(const hv::HVViewModel& model) {
         polygonStrokeWidth = width;
         record(StateOperation::POLYGON_STROKE_WIDTH);
     }
-    polygonGeometries = readGeometries(model.polygon);
+    std::size_t skipped = 0;
+    polygonGeometries = readGeometries(model.polygon, &skipped);
+    if (skipped > 0) logUndrawableRings("area polygon", skipped);
     record(StateOperation::POLYGON_GEOMETRY);
     polygonClickable = model.polygon->boolean(Key::clickable).value_or(false);
     record(StateOperation::POLYGON_CLICKABLE);
+}
+
+void ViewState::logUndrawableRings(std::string_view what, std::size_t count) {
+    if (loggedUndrawableRing_.exchange(true)) return;
+    hv::HVLog::google().log(hv::HVLogLevel::warning,
+                            "View model " + id + ": " + std::to_string(count) + " " + std::string(what) +
+                                " ring(s) with a coordinate that is not finite or out of range are not drawn.");
 }
 
 void ViewState::readFloorPlan(const hv::HVViewModel& model) {
@@ -99,7 +129,9 @@ void ViewState::readFloorPlan(const hv::HVViewModel& model) {
     record(StateOperation::FLOORPLAN_STROKE_WIDTH);
     floorPlanFillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
     record(StateOperation::FLOORPLAN_FILL_COLOR);
-    floorPlanGeometries = readGeometries(model.floorPlanExtrusion);
+    std::size_t skipped = 0;
+    floorPlanGeometries = readGeometries(model.floorPlanExtrusion, &skipped);
+    if (skipped > 0) logUndrawableRings("floor plan", skipped);
     record(StateOperation::FLOORPLAN_GEOMETRY);
 }
 

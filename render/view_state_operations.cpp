@@ -102,7 +102,10 @@ struct PolygonSet {
 void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
     if (!set.geometries || !set.zIndex || set.geometries->empty()) return;
     for (const auto& path : *set.geometries) {
-        std::string text = path.encodedPath();
+        // Reading keeps out rings the format cannot hold; one that has no text has no identity.
+        auto encoded = path.encodedPath();
+        if (!encoded) continue;
+        std::string text = std::move(*encoded);
         if (std::find(set.pathTexts.begin(), set.pathTexts.end(), text) != set.pathTexts.end()) continue;
         auto polygon = gms::Polygon::create(path);
         polygon->setFillColor(set.fill.value_or(kTransparentRed));

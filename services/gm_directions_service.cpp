@@ -15,9 +15,9 @@ std::optional<hv::HVRouteInternal> GMDirectionsService::query(platform::Coordina
                                                               const hv::HVDirectionsConfig& config,
                                                               std::stop_token stop) {
     const auto url = buildUrl(origin, destination, config);
-    const auto reply = fetch<GoogleRouteResponse>(url, "directions reply", std::move(stop));
+    const auto reply = fetch<GoogleRouteResponse>(url, "directions reply", stop);
     if (reply.routes.empty()) return std::nullopt;
-    return reply.routes.front().toRoute();
+    return reply.routes.front().toRoute(stop);
 }
 
 std::string GMDirectionsService::buildUrl(platform::Coordinate origin, platform::Coordinate destination,

@@ -65,7 +65,7 @@ std::optional<hv::HVDistanceMatrixResult> GMDistanceMatrixService::query(
                                             std::nullopt, std::nullopt, clock_(), std::nullopt, std::nullopt,
                                             hv::HVTravelMode::walking);
     const auto url = buildUrl(origins, destinations, walkingNow);
-    return fetch<GoogleDistanceMatrix>(url, "distance matrix reply", std::move(stop)).asDistanceMatrixResult();
+    return fetch<GoogleDistanceMatrix>(url, "distance matrix reply", stop).asDistanceMatrixResult(stop);
 }
 
 std::string GMDistanceMatrixService::buildUrl(std::span<const platform::Coordinate> origins,

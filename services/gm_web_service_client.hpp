@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,6 +22,13 @@ namespace hvgm {
 /// object serves one query at a time (hand out a new client per query).
 class GMWebServiceClient {
   public:
+    /// The largest reply body a client decodes. Decoding and converting a reply takes up to
+    /// about 440 times its size in the worst case (lists of empty steps; real replies take 8 to
+    /// 16 times), so the transport's 64 MiB cap would allow gigabytes. 2 MiB keeps the worst
+    /// under 1 GiB and is still several times the largest real reply (a cross-country route
+    /// with waypoints is about 360 KB; a full 25 x 25 matrix about 100 KB).
+    static constexpr std::size_t kMaxReplyBytes = std::size_t{2} << 20;
+
     const std::string& apiKey() const { return apiKey_; }
     const std::string& baseUrl() const { return baseUrl_; }
 
@@ -58,7 +66,9 @@ class GMWebServiceClient {
     std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
                                 const hv::HVDirectionsConfig& config);
 
-    /// Fetches `url` and decodes its body as T, whatever the HTTP status. Throws the
+
+    /// Fetches `url` and decodes its body as T, whatever the HTTP status. A body over
+    /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) before decoding. Throws the
     /// transport's errors and GoogleDecodingError (naming `subject` and the HTTP status); the key
     /// is masked in every message.
     template <class T>
@@ -82,8 +92,9 @@ class GMWebServiceClient {
 
 template <class T>
 T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop) const {
-    const auto response = get(url, std::move(stop));
+    const auto response = get(url, stop);
     try {
+        const json::StopScope scope(stop);
         return fromJson<T>(response.body);
     } catch (const GoogleDecodingError& error) {
         rethrowInReply(error, subject, response.status);

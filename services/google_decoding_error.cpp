@@ -19,8 +19,18 @@ std::string_view kindText(GoogleDecodingError::Kind kind) {
     return "corrupted data";
 }
 
+// Long enough to recognise a value, short enough that a message stays one line.
+constexpr std::size_t kExcerptLimit = 64;
+
+std::string excerpt(std::string_view text) {
+    if (text.size() <= kExcerptLimit) return "\"" + std::string(text) + "\" ";
+    return "\"" + std::string(text.substr(0, kExcerptLimit)) + "...\" ";
+}
+
 std::string compose(const GoogleDecodingError::Details& d) {
-    std::string text = d.subject + ": " + std::string(kindText(d.kind)) + " at " + d.path + ": " + d.detail;
+    std::string text = d.subject + ": " + std::string(kindText(d.kind)) + " at " + d.path + ": ";
+    if (d.offendingText) text += excerpt(*d.offendingText);
+    text += d.detail;
     if (d.status) {
         text += " (reply status \"" + *d.status + "\"";
         if (d.errorMessage) text += ", error_message \"" + *d.errorMessage + "\"";
@@ -41,6 +51,7 @@ GoogleDecodingError GoogleDecodingError::inReply(std::string subject, long httpS
     d.subject = std::move(subject);
     d.httpStatus = httpStatus;
     d.detail = platform::redactSecrets(std::move(d.detail), secrets);
+    if (d.offendingText) d.offendingText = platform::redactSecrets(std::move(*d.offendingText), secrets);
     if (d.status) d.status = platform::redactSecrets(std::move(*d.status), secrets);
     if (d.errorMessage) d.errorMessage = platform::redactSecrets(std::move(*d.errorMessage), secrets);
     return GoogleDecodingError(std::move(d));

@@ -3,9 +3,27 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 namespace hvgm {
+
+namespace json {
+/// While alive, decoding on this thread ends with platform::CancellationError once `stop` is
+/// requested (checked after parsing and before each list element). Scopes nest; the scope
+/// keeps its own copy of the token.
+class StopScope {
+  public:
+    explicit StopScope(std::stop_token stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+  private:
+    std::stop_token stop_;
+    const std::stop_token* previous_;
+};
+}  // namespace json
 
 /// A web-service reply that does not decode. Names the kind of failure and the JSON path where
 /// it happened ("$.routes[0].legs[1].steps[2].transit_details.arrival_stop"). When the reply
@@ -28,6 +46,10 @@ class GoogleDecodingError : public std::runtime_error {
         std::optional<std::string> errorMessage;
         std::optional<long> httpStatus;
         std::string subject = "JSON reply";
+        /// The reply's own text that failed (an unknown enumeration text), whole. The message
+        /// shows it quoted before `detail`, cut to a short excerpt only after every secret has
+        /// been masked in it, so that a cut can never leave part of a key unmasked.
+        std::optional<std::string> offendingText;
     };
 
     explicit GoogleDecodingError(Details details);

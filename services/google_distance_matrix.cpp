@@ -1,5 +1,6 @@
 #include "services/google_distance_matrix.hpp"
 
+#include "platform/net/transport_error.hpp"
 #include "services/internal/json_reader.hpp"
 
 namespace hvgm {
@@ -46,7 +47,7 @@ hv::HVRoutePropertyInternal propertyOf(const std::optional<GoogleMatrixDistance>
 
 }  // namespace
 
-hv::HVDistanceMatrixResult GoogleDistanceMatrix::asDistanceMatrixResult() const {
+hv::HVDistanceMatrixResult GoogleDistanceMatrix::asDistanceMatrixResult(std::stop_token stop) const {
     hv::HVDistanceMatrixResult result;
     if (!rows) return result;
     result.origin_addresses = originAddresses;
@@ -55,6 +56,7 @@ hv::HVDistanceMatrixResult GoogleDistanceMatrix::asDistanceMatrixResult() const 
     result.rows.emplace();
     result.rows->reserve(rows->size());
     for (const auto& replyRow : *rows) {
+        if (stop.stop_requested()) throw platform::CancellationError("converting the distance matrix was cancelled");
         hv::HVDistanceMatrixRows row;
         row.elements.emplace();
         if (replyRow.elements) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,9 @@ struct GoogleDistanceMatrix {
 
     /// The core's matrix. A reply without rows gives an empty result (no addresses, no
     /// status); otherwise rows and elements keep the reply's order, and every element gets a
-    /// distance and a duration (value 0 and no text where the reply has none). Never throws.
-    hv::HVDistanceMatrixResult asDistanceMatrixResult() const;
+    /// distance and a duration (value 0 and no text where the reply has none). Throws only
+    /// platform::CancellationError, when `stop` is requested (checked before each row).
+    hv::HVDistanceMatrixResult asDistanceMatrixResult(std::stop_token stop = {}) const;
 
     friend bool operator==(const GoogleDistanceMatrix&, const GoogleDistanceMatrix&) = default;
 };

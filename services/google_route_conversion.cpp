@@ -1,6 +1,7 @@
 // The conversion of a decoded directions reply into the core SDK's route model.
 
 #include "platform/core/hv_log.hpp"
+#include "platform/net/transport_error.hpp"
 #include "services/google_route_response.hpp"
 #include "services/internal/json_writer.hpp"
 
@@ -90,7 +91,7 @@ hv::HVRouteStepInternal GoogleStep::toRouteStep() const {
     return step;
 }
 
-hv::HVRouteInternal GoogleRoute::toRoute() const {
+hv::HVRouteInternal GoogleRoute::toRoute(std::stop_token stop) const {
     hv::HVRouteInternal route;
     route.copyrights = copyrights;
     route.summary = summary;
@@ -100,6 +101,7 @@ hv::HVRouteInternal GoogleRoute::toRoute() const {
     double totalDistance = 0.0;
     static const std::vector<GoogleLeg> kNoLegs;
     for (const auto& replyLeg : legs ? *legs : kNoLegs) {
+        if (stop.stop_requested()) throw platform::CancellationError("converting the route was cancelled");
         hv::HVRouteLegInternal leg;
         leg.duration = valueOf(replyLeg.duration);
         leg.distance = valueOf(replyLeg.distance);

@@ -146,8 +146,8 @@ void readEnum(simdjson::dom::element value, const json::Path& path, GoogleTravel
     }
     const auto mode = googleTravelMode(text);
     if (!mode) {
-        json::fail(GoogleDecodingError::Kind::dataCorrupted, path,
-                   json::quoted(text) + " is not a travel mode (DRIVING, WALKING, BICYCLING or TRANSIT)");
+        json::failOnText(GoogleDecodingError::Kind::dataCorrupted, path, text,
+                         "is not a travel mode (DRIVING, WALKING, BICYCLING or TRANSIT)");
     }
     out = *mode;
 }

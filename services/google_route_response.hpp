@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,8 +150,9 @@ struct GoogleRoute {
     std::optional<std::vector<std::string>> warnings;
 
     /// The core's route: its texts, one core leg per leg (of route-leg type 1) with one core
-    /// step per step, and the sums of the legs' durations and distances. Never throws.
-    hv::HVRouteInternal toRoute() const;
+    /// step per step, and the sums of the legs' durations and distances. Throws only
+    /// platform::CancellationError, when `stop` is requested (checked before each leg).
+    hv::HVRouteInternal toRoute(std::stop_token stop = {}) const;
 
     friend bool operator==(const GoogleRoute&, const GoogleRoute&) = default;
 };

@@ -1,35 +1,17 @@
 #include "platform/core/hv_geometry_utils.hpp"
 
-#include <cmath>
-#include <numbers>
+#include "platform/mapsdk/geometry_utils.hpp"
 
 namespace hv {
-namespace {
 
-constexpr double kEarthRadius = 6371009.0;
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
-
-}  // namespace
-
+// The map view's spherical formulas are the one home of this geometry: the facade and the map
+// must never disagree about how far apart two points are.
 double HVGeometryUtils::distance(const HVGeoPoint& from, const HVGeoPoint& to) {
-    const double lat1 = radians(from.coordinate.latitude);
-    const double lat2 = radians(to.coordinate.latitude);
-    const double dLat = lat2 - lat1;
-    const double dLng = radians(to.coordinate.longitude - from.coordinate.longitude);
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1) * std::cos(lat2) * std::sin(dLng / 2) * std::sin(dLng / 2);
-    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+    return gms::geometryDistance(from.coordinate, to.coordinate);
 }
 
 double HVGeometryUtils::bearingBetweenPoints(platform::Coordinate from, platform::Coordinate to) {
-    const double lat1 = radians(from.latitude);
-    const double lat2 = radians(to.latitude);
-    const double dLng = radians(to.longitude - from.longitude);
-    const double y = std::sin(dLng) * std::cos(lat2);
-    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLng);
-    const double bearing = std::fmod(degrees(std::atan2(y, x)) + 360.0, 360.0);
-    return bearing;
+    return gms::geometryHeading(from, to);
 }
 
 platform::Coordinate HVGeometryUtils::coordinateInQuadCurve(platform::Coordinate p0, platform::Coordinate p1,

@@ -11,7 +11,9 @@ struct HVGeoPoint {
     platform::Coordinate coordinate;
 };
 
-/// The facade's geometry operations, on a sphere of radius 6371009 m.
+/// The facade's geometry operations, on a sphere of radius 6371009 m (the map view's own
+/// spherical geometry, gms::geometryDistance and gms::geometryHeading). A coordinate that is
+/// NaN gives NaN.
 struct HVGeometryUtils {
     /// Great-circle distance in metres.
     static double distance(const HVGeoPoint& from, const HVGeoPoint& to);

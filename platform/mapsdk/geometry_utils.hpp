@@ -7,7 +7,8 @@ namespace gms {
 /// Radius of the sphere the map SDK's spherical geometry works on, in metres.
 inline constexpr double kEarthRadiusMeters = 6371009.0;
 
-/// Great-circle distance between two coordinates, in metres.
+/// Great-circle distance between two coordinates, in metres. The spherical formulas of the
+/// whole library live here; a NaN coordinate gives NaN from each of them.
 double geometryDistance(platform::Coordinate from, platform::Coordinate to);
 
 /// Initial heading from `from` to `to`, degrees clockwise from north in [0, 360).

@@ -10,6 +10,6 @@ std::optional<MutablePath> MutablePath::fromEncodedPath(std::string_view encoded
     return MutablePath(std::move(*coordinates));
 }
 
-std::string MutablePath::encodedPath() const { return encodePolyline(coordinates_); }
+std::optional<std::string> MutablePath::encodedPath() const { return encodePolyline(coordinates_); }
 
 }  // namespace gms

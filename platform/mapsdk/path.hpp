@@ -25,8 +25,9 @@ class MutablePath {
     platform::Coordinate coordinate(std::size_t index) const { return coordinates_.at(index); }
     const std::vector<platform::Coordinate>& coordinates() const { return coordinates_; }
 
-    /// The path in the Encoded Polyline Algorithm Format.
-    std::string encodedPath() const;
+    /// The path in the Encoded Polyline Algorithm Format; none when a coordinate is not finite
+    /// or too far out of range for the format (see encodePolyline).
+    std::optional<std::string> encodedPath() const;
 
     /// The text assistive technology reads for the path; empty when none was given.
     std::string accessibilityLabel;

@@ -7,6 +7,23 @@
 namespace gms {
 namespace {
 
+// The format's values are signed 32-bit integers, zig-zagged into 32 bits.
+constexpr std::uint64_t kMaxValueBits = 0xffffffffu;
+constexpr std::int64_t kMinValue = -(std::int64_t{1} << 31);
+constexpr std::int64_t kMaxValue = (std::int64_t{1} << 31) - 1;
+
+bool fitsValue(std::int64_t value) { return value >= kMinValue && value <= kMaxValue; }
+
+// The coordinate scaled and rounded, when it fits a value of the format. Checked on the double
+// before converting, since llround of an out-of-range or non-finite double is undefined.
+std::optional<std::int64_t> scaled(double degrees, double scale) {
+    const double value = std::round(degrees * scale);  // half away from zero
+    if (!std::isfinite(value) || value < static_cast<double>(kMinValue) || value > static_cast<double>(kMaxValue)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 void appendValue(std::string& out, std::int64_t delta) {
     // Zig-zag: the sign goes into the lowest bit.
     std::uint64_t value =
@@ -34,25 +51,28 @@ std::optional<std::int64_t> readValue(std::string_view text, std::size_t& pos) {
         shift += 5;
         if (c < 0x20) break;
     }
+    // The seventh chunk carries bits 30..34: only the two that a 32-bit value has may be set.
+    if (result > kMaxValueBits) return std::nullopt;
     const auto value = static_cast<std::int64_t>(result >> 1);
     return (result & 1) ? ~value : value;
 }
 
 }  // namespace
 
-std::string encodePolyline(std::span<const platform::Coordinate> coordinates, int precision) {
+std::optional<std::string> encodePolyline(std::span<const platform::Coordinate> coordinates, int precision) {
     const double scale = scaleFor(precision);
     std::string out;
     out.reserve(coordinates.size() * 8);
     std::int64_t lastLat = 0;
     std::int64_t lastLng = 0;
     for (const auto& c : coordinates) {
-        const std::int64_t lat = std::llround(c.latitude * scale);  // half away from zero
-        const std::int64_t lng = std::llround(c.longitude * scale);
-        appendValue(out, lat - lastLat);
-        appendValue(out, lng - lastLng);
-        lastLat = lat;
-        lastLng = lng;
+        const auto lat = scaled(c.latitude, scale);
+        const auto lng = scaled(c.longitude, scale);
+        if (!lat || !lng || !fitsValue(*lat - lastLat) || !fitsValue(*lng - lastLng)) return std::nullopt;
+        appendValue(out, *lat - lastLat);
+        appendValue(out, *lng - lastLng);
+        lastLat = *lat;
+        lastLng = *lng;
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/net/redaction.hpp"
+#include "platform/net/redirect_policy.hpp"
 
 namespace platform {
 namespace {
@@ -172,12 +173,12 @@ struct HttpClient::Impl {
         }
         transfer->easy.reset(curl_easy_init());
         CURL* easy = transfer->easy.get();
-        const bool secure = transfer->request.url.rfind("https:", 0) == 0;
+        const std::string redirectProtocols = allowedRedirectProtocols(transfer->request.url);
         const bool configured =
             easy && curl_easy_setopt(easy, CURLOPT_URL, transfer->request.url.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
             // A redirect never takes an https request (and the key in its URL) down to plain http.
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&

@@ -1,5 +1,8 @@
 #include "services/internal/json_reader.hpp"
 
+#include "platform/net/transport_error.hpp"
+
+#include <algorithm>
 #include <vector>
 
 namespace hvgm::json {
@@ -20,8 +23,24 @@ std::string Path::text() const {
     return out;
 }
 
+namespace {
+thread_local const std::stop_token* currentStop = nullptr;
+}  // namespace
+
+StopScope::StopScope(std::stop_token stop) : stop_(std::move(stop)), previous_(currentStop) { currentStop = &stop_; }
+StopScope::~StopScope() { currentStop = previous_; }
+
+void checkStop() {
+    if (currentStop && currentStop->stop_requested())
+        throw platform::CancellationError("decoding the reply was cancelled");
+}
+
 void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail) {
-    throw Failure{kind, path.text(), std::move(detail)};
+    throw Failure{kind, path.text(), std::move(detail), std::nullopt};
+}
+
+void failOnText(GoogleDecodingError::Kind kind, const Path& path, std::string_view text, std::string detail) {
+    throw Failure{kind, path.text(), std::move(detail), std::string(text)};
 }
 
 std::string_view typeName(simdjson::dom::element_type type) {
@@ -101,7 +120,8 @@ void readInt64(simdjson::dom::element value, const Path& path, std::int64_t& out
                 return;
             }
             fail(GoogleDecodingError::Kind::dataCorrupted, path,
-                 "the number " + std::to_string(d) + " is not a whole number in the signed 64-bit range");
+                 std::trunc(d) == d ? "the number " + std::to_string(d) + " is out of the signed 64-bit range"
+                                    : "the number " + std::to_string(d) + " is not a whole number");
         }
         default:
             mismatch("an integer", value, path);
@@ -120,23 +140,79 @@ simdjson::dom::object readObject(simdjson::dom::element value, const Path& path)
     return object;
 }
 
+namespace {
+
+// Whether an integer literal's digits (no sign, no leading zeros in valid JSON) name a number
+// beyond what simdjson keeps as an integer: above 2^64 - 1, or below -2^63.
+bool beyondIntegerRange(std::string_view digits, bool negative) {
+    const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+    if (digits.size() != limit.size()) return digits.size() > limit.size();
+    return digits > limit;
+}
+
+}  // namespace
+
+std::string widenBigIntegers(std::string_view json) {
+    std::string out;
+    out.reserve(json.size() + 16);
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            // Copy the string whole: digits inside it are text.
+            std::size_t end = i + 1;
+            while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, json.size());
+            out.append(json.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const bool negative = c == '-';
+            std::size_t end = i + (negative ? 1 : 0);
+            const std::size_t digitsStart = end;
+            while (end < json.size() && json[end] >= '0' && json[end] <= '9') ++end;
+            const bool integer = end >= json.size() || (json[end] != '.' && json[end] != 'e' && json[end] != 'E');
+            out.append(json.substr(i, end - i));
+            if (integer && beyondIntegerRange(json.substr(digitsStart, end - digitsStart), negative)) out += ".0";
+            i = end;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
 simdjson::dom::element parseRoot(std::string_view json) {
     // One parser per thread keeps its buffers from reply to reply; the DOM it returns lives
     // until this thread's next parse, and every reader copies out before returning.
     thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const auto error = parser.parse(json.data(), json.size()).get(root);
+    auto error = parser.parse(json.data(), json.size()).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        // Perhaps valid JSON with an integer too wide for simdjson: read such integers as the
+        // doubles they also are, so that a field nobody reads cannot fail the reply, and a field
+        // that wants an integer says at its own path that the value is out of range. The DOM
+        // copies what it keeps, so the widened text may go once parsed.
+        const std::string widened = widenBigIntegers(json);
+        error = parser.parse(widened.data(), widened.size()).get(root);
+    }
     if (error != simdjson::SUCCESS) {
-        throw GoogleDecodingError({GoogleDecodingError::Kind::dataCorrupted, "$",
-                                   "the text is not valid JSON (" + std::string(simdjson::error_message(error)) + ")",
-                                   std::nullopt, std::nullopt, std::nullopt});
+        GoogleDecodingError::Details details;
+        details.path = "$";
+        details.detail = "the text is not valid JSON (" + std::string(simdjson::error_message(error)) + ")";
+        throw GoogleDecodingError(std::move(details));
     }
     return root;
 }
 
 void rethrowWithStatus(const Failure& failure, simdjson::dom::element root) {
-    GoogleDecodingError::Details details{failure.kind, failure.path, failure.detail,
-                                         std::nullopt, std::nullopt, std::nullopt};
+    GoogleDecodingError::Details details;
+    details.kind = failure.kind;
+    details.path = failure.path;
+    details.detail = failure.detail;
+    details.offendingText = failure.offendingText;
     simdjson::dom::object object;
     if (root.get_object().get(object) == simdjson::SUCCESS) {
         std::string_view text;

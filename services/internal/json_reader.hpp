@@ -38,13 +38,24 @@ struct Failure {
     GoogleDecodingError::Kind kind;
     std::string path;
     std::string detail;
+    std::optional<std::string> offendingText;
 };
 
 [[noreturn]] void fail(GoogleDecodingError::Kind kind, const Path& path, std::string detail);
+/// As fail, for a text of the reply that is not what the field allows: the text goes into the
+/// error whole (see GoogleDecodingError::Details::offendingText), `detail` says why it is wrong.
+[[noreturn]] void failOnText(GoogleDecodingError::Kind kind, const Path& path, std::string_view text,
+                             std::string detail);
 /// "a string", "an array", ... for messages.
 std::string_view typeName(simdjson::dom::element_type type);
-/// A short, quoted excerpt of a text from the reply, for messages.
+/// A short, quoted excerpt of one of our own texts (a key name), for messages. A text from the
+/// reply goes through failOnText instead, so that it is masked before it is cut.
 std::string quoted(std::string_view text);
+
+/// Throws platform::CancellationError when the stop token of the decode running on this thread
+/// (see StopScope) has been requested. Checked once per list element, so that a large reply
+/// stops within one leg, row or element of the request.
+void checkStop();
 
 void readString(simdjson::dom::element value, const Path& path, std::string& out);
 void readDouble(simdjson::dom::element value, const Path& path, double& out);
@@ -107,6 +118,7 @@ void read(simdjson::dom::element value, const Path& path, T& out) {
             if (element.is_null()) {
                 fail(GoogleDecodingError::Kind::valueNotFound, child, "null where a list element is required");
             }
+            checkStop();
             read(element, child, out.emplace_back());
         }
     } else if constexpr (std::is_enum_v<T>) {
@@ -122,12 +134,18 @@ void read(simdjson::dom::element value, const Path& path, T& out) {
 template <class T>
 T decodeRoot(std::string_view json);
 
+/// Parses a reply. Integers too wide for simdjson (beyond 2^64 - 1 or below -2^63) are read as
+/// doubles instead of failing the whole text.
 simdjson::dom::element parseRoot(std::string_view json);
+/// `json` with ".0" after every integer literal outside the range simdjson keeps as an integer;
+/// string contents are left alone. Only used on a text that failed to parse for that reason.
+std::string widenBigIntegers(std::string_view json);
 [[noreturn]] void rethrowWithStatus(const Failure& failure, simdjson::dom::element root);
 
 template <class T>
 T decodeRoot(std::string_view json) {
     const auto root = parseRoot(json);
+    checkStop();
     try {
         T out{};
         read(root, Path{}, out);

@@ -57,7 +57,13 @@ void JsonWriter::value(double number) {
         return;
     }
     char buffer[32];
-    out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+    // The shortest form of a double at or beyond 2^63 may be a bare run of digits, which a
+    // reader takes for an integer and, beyond 2^64, rejects; the exponent form reads back as
+    // the same double.
+    const auto format = std::fabs(number) >= 0x1p63 ? std::chars_format::scientific : std::chars_format{};
+    const auto end = format == std::chars_format{} ? std::to_chars(buffer, buffer + sizeof buffer, number).ptr
+                                                   : std::to_chars(buffer, buffer + sizeof buffer, number, format).ptr;
+    out_.append(buffer, end);
 }
 
 void JsonWriter::value(std::int64_t number) {

@@ -3,7 +3,12 @@
 
 #include <cmath>
 #include <future>
+#include <limits>
+#include <numbers>
+#include <utility>
+#include <vector>
 
+#include "platform/core/hv_geometry_utils.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
 #include "platform/mapsdk/geometry_utils.hpp"
 #include "platform/mapsdk/marker.hpp"
@@ -98,6 +103,30 @@ TEST(GeometryUtils, OffsetDistanceAndHeadingAgreeOnTheSphere) {
     EXPECT_NEAR(gms::geometryHeading(start, east), 90, 1e-9);
     const auto mid = gms::geometryInterpolate({0, 0}, {0, 10}, 0.5);
     EXPECT_NEAR(mid.longitude, 5, 1e-9);
+}
+
+// Catches a NaN coordinate turned into a plausible number (half the Earth's circumference, a
+// bearing of 0) that would pass for a real distance, and the facade disagreeing with the map.
+TEST(GeometryUtils, FacadeGivesNaNForNaNAndAgreesWithTheMap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<Coordinate, Coordinate>> unknown = {
+        {{nan, 0}, {1, 1}}, {{0, nan}, {1, 1}}, {{0, 0}, {nan, 1}}, {{0, 0}, {1, nan}}, {{nan, nan}, {nan, nan}}};
+    for (const auto& [from, to] : unknown) {
+        SCOPED_TRACE(testing::Message() << from.latitude << "," << from.longitude << " " << to.latitude << ","
+                                        << to.longitude);
+        EXPECT_TRUE(std::isnan(hv::HVGeometryUtils::distance(hv::HVGeoPoint(from), hv::HVGeoPoint(to))));
+        EXPECT_TRUE(std::isnan(hv::HVGeometryUtils::bearingBetweenPoints(from, to)));
+        EXPECT_TRUE(
+            std::isnan(hv::HVPoint(from.latitude, from.longitude).distanceTo(hv::HVPoint(to.latitude, to.longitude))));
+    }
+    // Antipodes: rounding may push the haversine term past 1; the answer stays half the circumference.
+    const double half = std::numbers::pi * gms::kEarthRadiusMeters;
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint({0, 0}), hv::HVGeoPoint({0, 180})), half, 1e-6);
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint({45, 10}), hv::HVGeoPoint({-45, -170})), half, 1e-6);
+    const Coordinate a{55.6761, 12.5683};
+    const Coordinate b{52.52, 13.405};
+    EXPECT_EQ(hv::HVGeometryUtils::distance(hv::HVGeoPoint(a), hv::HVGeoPoint(b)), gms::geometryDistance(a, b));
+    EXPECT_EQ(hv::HVGeometryUtils::bearingBetweenPoints(a, b), gms::geometryHeading(a, b));
 }
 
 TEST(CoordinateBounds, TakesTheNarrowerWayRoundTheGlobe) {

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/hv_log.hpp"
+
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/icon_label_bundle.hpp"
@@ -105,6 +112,52 @@ TEST_F(AreaReadingTest, GeometriesByType) {
     auto m = model();
     m.polygon = polygonFeature(Rings{{}});
     EXPECT_EQ(ViewState::readPolygonState(m), PolygonState::VISIBLE);
+}
+
+// Catches a ring with a coordinate the map cannot place reaching the map (and the polyline
+// encoder), or pushing out a good ring, and a log that repeats on every push.
+TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRange) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Rings input = rings({4, 4});
+    for (const auto& bad : std::vector<hv::HVPoint>{
+             {nan, 13.4}, {52.5, nan}, {inf, 13.4}, {52.5, -inf}, {1e300, 13.4}, {90.5, 13.4}, {52.5, -180.5}}) {
+        auto ring = rings({4})[0];
+        ring[2] = bad;
+        input.insert(input.begin() + 1, ring);
+    }
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    const auto previous = hv::HVLog::setSink([&](const hv::HVLogChannel&, hv::HVLogLevel, std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    });
+    auto state = makeState(true, false);
+    auto m = model();
+    m.polygon = polygonFeature(input);
+    m.floorPlanExtrusion = polygonFeature(input, std::nullopt);
+    state->update(m);
+    state->update(m);
+    state->render();
+    hv::HVLog::setSink(previous);
+
+    const auto good = rings({4, 4});
+    for (const auto* geometries : {&state->polygonGeometries, &state->floorPlanGeometries}) {
+        ASSERT_TRUE(geometries->has_value());
+        ASSERT_EQ((*geometries)->size(), 2u);
+        EXPECT_EQ((**geometries)[0].count(), 4u);
+        EXPECT_EQ((**geometries)[1].coordinate(0), good[1][0].coordinate);
+    }
+    EXPECT_EQ(state->polygons.size(), 2u);
+    EXPECT_EQ(state->floorPlanPolygons.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("area"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not drawn"), std::string::npos) << lines[0];
+
+    // Only bad rings: nothing to draw, so the polygon is hidden.
+    auto onlyBad = model();
+    onlyBad.polygon = polygonFeature(Rings(input.begin() + 1, input.end() - 1));
+    EXPECT_EQ(ViewState::readPolygonState(onlyBad), PolygonState::INVISIBLE);
 }
 
 // An unreadable colour: the polygon keeps its own, the floor plan stores none and records.

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -282,6 +285,102 @@ TEST_F(LabelImage, AMaximumWidthOfAnotherTypeMeansNoLimit) {
     const auto lines = inkPerLine(twoLines, unlimited->size().height);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NEAR((lines[0].left + lines[0].right + 1) / 2.0, twoLines->pixelWidth() / 2.0, 2.0);
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+bool samePixels(const ImagePtr& a, const ImagePtr& b) {
+    if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+        for (int x = 0; x < a->pixelWidth(); ++x) {
+            if (a->pixel(x, y) != b->pixel(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+struct BoundedTextCase {
+    std::string name;
+    std::string text;
+    std::string drawnAs;  // what the label must look like: the text as it is cut
+    std::optional<std::uint64_t> maxWidth;
+};
+
+void PrintTo(const BoundedTextCase& c, std::ostream* os) { *os << c.name; }
+
+class LabelTextBound : public LabelImage, public ::testing::WithParamInterface<BoundedTextCase> {};
+
+// Catches a label whose text is laid out whole however long it is (minutes for 100 KB without
+// spaces, on every update), and a cut that splits a grapheme cluster, drops the ellipsis or
+// cuts a text that is within the bounds.
+TEST_P(LabelTextBound, IsCutAfterWholeClustersWithAnEllipsis) {
+    const BoundedTextCase& c = GetParam();
+    Properties hostile = plainLabel(c.text);
+    Properties expected = plainLabel(c.drawnAs);
+    if (c.maxWidth) {
+        hostile = with(hostile, K::labelMaxWidth, *c.maxWidth);
+        expected = with(expected, K::labelMaxWidth, *c.maxWidth);
+    }
+    const ImagePtr image = label(hostile);
+    const ImagePtr reference = label(expected);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(image->size(), reference->size());
+    EXPECT_TRUE(samePixels(image, reference));
+}
+
+const std::string kEllipsis = "\u2026";
+const std::string kFlag = "\U0001F1E9\U0001F1F0";  // two regional indicators: one cluster of 8 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, LabelTextBound,
+    ::testing::Values(
+        BoundedTextCase{"WordWithoutSpacesWrappedAt50", std::string(100000, 'x'), std::string(200, 'x') + kEllipsis,
+                        50},
+        BoundedTextCase{"WordWithoutSpacesWrappedAt0", std::string(100000, 'x'), std::string(200, 'x') + kEllipsis, 0},
+        BoundedTextCase{"WordWithoutSpacesUnwrapped", std::string(100000, 'x'), std::string(200, 'x') + kEllipsis,
+                        std::nullopt},
+        BoundedTextCase{"ExactlyTheClusterBound", std::string(200, 'x'), std::string(200, 'x'), std::nullopt},
+        BoundedTextCase{"CombiningMarksOnOneLetter", "ab" + std::string("e") + repeated("\u0301", 50000),
+                        "ab" + kEllipsis, std::nullopt},
+        BoundedTextCase{"Newlines", repeated("a\n", 50000), repeated("a\n", 100) + kEllipsis, std::nullopt},
+        BoundedTextCase{"FlagsAreNotSplitAtTheByteBound", repeated(kFlag, 201), repeated(kFlag, 128) + kEllipsis,
+                        std::nullopt},
+        BoundedTextCase{"InvalidUtf8", std::string(100000, '\xff'), repeated("\uFFFD", 200) + kEllipsis, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+// Catches a font size without a bound (a 400-point label made a 7911 x 7450 pixel image in
+// seconds), an image size without one, and an outline or blur whose cost grows without one.
+TEST_F(LabelImage, BoundsTheFontSizeTheImageSizeTheOutlineAndTheBlur) {
+    const Properties text = plainLabel("Departures");
+    const ImagePtr atBound = label(with(text, K::labelSize, std::int64_t{72}));
+    const ImagePtr huge = label(with(text, K::labelSize, std::int64_t{400}));
+    const ImagePtr smaller = label(with(text, K::labelSize, std::int64_t{60}));
+    ASSERT_NE(atBound, nullptr);
+    ASSERT_NE(huge, nullptr);
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_EQ(huge->size(), atBound->size());
+    EXPECT_LT(smaller->size().width, atBound->size().width);
+
+    // Ten lines of ten wide letters: far past the pixel bound at 72 points; drawn at 14.
+    const Properties block = plainLabel(repeated("WWWWWWWWWW\n", 9) + "WWWWWWWWWW");
+    EXPECT_EQ(label(with(block, K::labelSize, std::int64_t{72})), nullptr);
+    EXPECT_NE(label(with(block, K::labelSize, std::int64_t{14})), nullptr);
+
+    // At 14 points an outline of 100% is 14 points wide, past the 10-point bound: 1000% looks
+    // the same, 50% (7 points) does not. The blur radius is held at 10 points alike.
+    const auto outlined = [&](std::int64_t percent, std::int64_t blur) {
+        return label(with(with(text, K::labelHaloWidth, percent), K::labelHaloBlur, blur));
+    };
+    EXPECT_TRUE(samePixels(outlined(100, 0), outlined(1000, 0)));
+    EXPECT_FALSE(samePixels(outlined(100, 0), outlined(50, 0)));
+    EXPECT_TRUE(samePixels(outlined(20, 10), outlined(20, 1000)));
+    EXPECT_FALSE(samePixels(outlined(20, 10), outlined(20, 5)));
 }
 
 // Catches an opacity that is ignored or applied to the whole image rather than the text colour.

@@ -77,6 +77,12 @@ TEST(DirectionsReplyDecoding, FailsWithTheKindAndPathOfTheFirstFault) {
          Kind::dataCorrupted, step + ".transit_details.arrival_time.value"},
         {"second route broken", R"({"routes": [{"summary": "ok"}, {"summary": 3}], "status": "OK"})",
          Kind::typeMismatch, "$.routes[1].summary"},
+        // Valid JSON integers too wide for an integer reader fail at their own field, not at "$".
+        {"num_stops past 2^64", replyWithStep(transitStep(kMinimalLine, R"(, "num_stops": 100000000000000000000)")),
+         Kind::dataCorrupted, step + ".transit_details.num_stops"},
+        {"time value below -2^63", replyWithStep(R"({"transit_details": {"arrival_stop": {"location": {}, "name": "A"},
+                           "arrival_time": {"text": "", "time_zone": "", "value": -92233720368547758090}}})"),
+         Kind::dataCorrupted, step + ".transit_details.arrival_time.value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +145,18 @@ TEST(DirectionsReplyDecoding, ReadsOptionalAndNullKeysAsAbsent) {
          }},
         {"num_stops written with a fraction of zero", transitStep(kMinimalLine, R"(, "num_stops": 4.0)"),
          [](const GoogleStep& s) { EXPECT_EQ(s.transit_details->num_stops, 4); }},
+        // Integers beyond 64 bits are valid JSON: read as doubles where a double is read, and
+        // ignored under a key nobody reads; digits inside a text stay text.
+        {"integers wider than 64 bits",
+         R"({"value": 100000000000000000000, "x": [-100000000000000000000000],
+             "distance": {"value": 18446744073709551616, "text": "123456789012345678901234567890"},
+             "start_location": {"lat": -9223372036854775809, "lng": 340282366920938463463374607431768211456}})",
+         [](const GoogleStep& s) {
+             EXPECT_EQ(s.distance->value, 0x1p64);
+             EXPECT_EQ(s.distance->text, "123456789012345678901234567890");
+             EXPECT_EQ(s.startLocation->lat, -0x1p63);
+             EXPECT_EQ(s.startLocation->lng, 0x1p128);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +230,16 @@ TEST(DirectionsReplyEncoding, DecodingWhatItWritesGivesTheSameValue) {
     const GoogleRouteResponse reply{{route, GoogleRoute{}}, "OK"};
     EXPECT_EQ(fromJson<GoogleRouteResponse>(toJson(reply)), reply);
     EXPECT_EQ(fromJson<GoogleTransitDetails>(toJson(transit)), transit);
+}
+
+// Catches a writer whose shortest form of a large double is a bare integer that a reader takes
+// for one and rejects beyond 2^64.
+TEST(DirectionsReplyEncoding, LargeDoublesReadBack) {
+    for (const double value : {0x1p63, 0x1p64, -0x1p64, 1e20, 123456789012345678901234.0, 1.7976931348623157e308}) {
+        SCOPED_TRACE(value);
+        const GoogleDistance distance{std::nullopt, value};
+        EXPECT_EQ(fromJson<GoogleDistance>(toJson(distance)), distance) << toJson(distance);
+    }
 }
 
 }  // namespace

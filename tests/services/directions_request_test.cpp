@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <future>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
          R"({"status": "REQUEST_DENIED", "error_message": "bad key test-key"})",
          GoogleDecodingError::Kind::keyNotFound,
          {"REQUEST_DENIED", "bad key REDACTED"}},
+        {"key echoed in upper case",
+         200,
+         R"({"status": "REQUEST_DENIED", "error_message": "bad key TEST-KEY"})",
+         GoogleDecodingError::Kind::keyNotFound,
+         {"bad key REDACTED"}},
+        {"key echoed with a lower-case percent-escape",
+         200,
+         R"({"status": "REQUEST_DENIED", "error_message": "key=test%2dkey"})",
+         GoogleDecodingError::Kind::keyNotFound,
+         {"key=REDACTED"}},
+        // The excerpt of a bad value is cut after 64 characters: a key straddling the cut must
+        // be masked whole before the cut, not half-shown after it.
+        {"key cut by the excerpt of a bad value",
+         200,
+         R"({"routes": [{"legs": [{"steps": [{"travel_mode": ")" + std::string(58, 'x') + kKey +
+             R"("}]}]}], "status": "OK"})",
+         GoogleDecodingError::Kind::dataCorrupted,
+         {"travel_mode", std::string(58, 'x') + "REDACT..."}},
     };
     LoopbackServer server;
     GMDirectionsService client(kKey, server.url(kPath), server.client());
@@ -235,7 +254,9 @@ TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
             const std::string message = error.what();
             EXPECT_EQ(error.kind(), c.kind) << message;
             for (const auto& text : c.mentions) EXPECT_NE(message.find(text), std::string::npos) << message;
-            EXPECT_EQ(message.find(kKey), std::string::npos) << message;
+            std::string folded = message;
+            for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(folded.find("test"), std::string::npos) << "a piece of the key shows: " << message;
         }
     }
 }
@@ -266,6 +287,12 @@ TEST(DirectionsClient, ReportsTransportFaultsWithoutTheKey) {
              response.set_redirect("ftp://127.0.0.1/" + request.target);
          },
          platform::TransportError::Kind::badUrl, "bad URL"},
+        // Under the transport's cap, but decoding it could take gigabytes.
+        {"reply past what a client decodes",
+         [](const httplib::Request&, httplib::Response& response) {
+             response.set_content(std::string(GMWebServiceClient::kMaxReplyBytes + 1, ' '), "application/json");
+         },
+         platform::TransportError::Kind::responseTooLarge, "reply too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <future>
 #include <numeric>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "platform/net/http_client.hpp"
+#include "platform/net/transport_error.hpp"
 #include "services/gm_distance_matrix_service.hpp"
 #include "services/gm_request_error.hpp"
 #include "services/google_decoding_error.hpp"
@@ -347,6 +349,23 @@ TEST(DistanceMatrixClient, IsCancelledWithItsCaller) {
     ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_THROW(result.get(), platform::CancellationError);
     server.release();
+}
+
+// Catches a stop that is only looked at by the transport: a large reply then goes on being
+// decoded and converted for seconds and ends with a normal result.
+TEST(DistanceMatrixReply, StopsWhileDecodingAndConverting) {
+    std::string json = R"({"destination_addresses": [], "origin_addresses": [], "status": "OK", "rows": [)";
+    for (int row = 0; row < 3; ++row) json += std::string(row ? "," : "") + R"({"elements": [{"status": "OK"}]})";
+    json += "]}";
+    std::stop_source stopped;
+    stopped.request_stop();
+    {
+        const json::StopScope scope(stopped.get_token());
+        EXPECT_THROW(fromJson<GoogleDistanceMatrix>(json), platform::CancellationError);
+    }
+    const auto reply = fromJson<GoogleDistanceMatrix>(json);  // the scope has ended
+    EXPECT_THROW(reply.asDistanceMatrixResult(stopped.get_token()), platform::CancellationError);
+    EXPECT_EQ(reply.asDistanceMatrixResult(std::stop_source().get_token()).rows->size(), 3u);
 }
 
 }  // namespace

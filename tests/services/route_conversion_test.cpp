@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "platform/core/hv_log.hpp"
 #include "platform/core/hv_route.hpp"
+#include "platform/net/transport_error.hpp"
+#include "services/google_decoding_error.hpp"
 #include "services/google_route_response.hpp"
 
 namespace hvgm {
@@ -203,6 +206,21 @@ TEST(EncodedPolyline, CoreDecodingAcceptsOnlyValidEncodedPaths) {
     }
     EXPECT_EQ(hv::HVEncodedPolylineInternal::decodeJson(R"({"points": "??"})").coordinates(),
               (std::vector<platform::Coordinate>{{0.0, 0.0}}));
+}
+
+// Catches a stop that is only looked at by the transport: a reply with many legs then goes on
+// being decoded and converted and ends with a normal result.
+TEST(RouteConversion, StopsWhileDecodingAndConverting) {
+    const std::string json = R"({"routes": [{"legs": [{"steps": [{}, {}]}, {}]}], "status": "OK"})";
+    std::stop_source stopped;
+    stopped.request_stop();
+    {
+        const json::StopScope scope(stopped.get_token());
+        EXPECT_THROW(fromJson<GoogleRouteResponse>(json), platform::CancellationError);
+    }
+    const auto reply = fromJson<GoogleRouteResponse>(json);
+    EXPECT_THROW(reply.routes.at(0).toRoute(stopped.get_token()), platform::CancellationError);
+    EXPECT_EQ(reply.routes.at(0).toRoute(std::stop_source().get_token()).legs.size(), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/net/http_client.hpp"
+#include "platform/net/redaction.hpp"
+#include "platform/net/redirect_policy.hpp"
 #include "tests/services/loopback_server.hpp"
 
 namespace platform {
@@ -182,6 +184,57 @@ TEST(HttpClient, ServesConcurrentRequestsFromManyThreads) {
     for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(replies[i].wait_for(kBound), std::future_status::ready);
         EXPECT_EQ(replies[i].get().body, "/n" + std::to_string(i));
+    }
+}
+
+struct RedirectCase {
+    std::string url;
+    std::string allowed;
+};
+
+// Catches a scheme compared by its spelling: "HTTPS://" is https to libcurl, and a redirect
+// from it to plain http would carry the key in the clear.
+TEST(HttpClient, AllowsRedirectsToPlainHttpOnlyFromPlainHttp) {
+    const std::vector<RedirectCase> cases = {
+        {"https://maps.example/api?key=k", "https"},
+        {"HTTPS://maps.example/api?key=k", "https"},
+        {"hTtPs://maps.example/api", "https"},
+        {"http://maps.example/api", "http,https"},
+        {"HTTP://maps.example/api", "http,https"},
+        {"maps.example/api", "https"},
+        {"", "https"},
+        {"ftp://maps.example/x", "https"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(allowedRedirectProtocols(c.url), c.allowed);
+    }
+}
+
+struct RedactionCase {
+    std::string name;
+    std::string text;
+    std::string expected;
+};
+
+// Catches a key that comes back in another form than it was sent (percent-escapes in lower
+// case, folded case, a mix) and so passes the mask.
+TEST(Redaction, MasksEveryFormAKeyComesBackIn) {
+    const std::vector<std::string> secrets = {"AIza/Key+9_x"};
+    const std::vector<RedactionCase> cases = {
+        {"raw", "bad key AIza/Key+9_x.", "bad key REDACTED."},
+        {"percent-encoded, upper-case hex", "key=AIza%2FKey%2B9_x&", "key=REDACTED&"},
+        {"percent-encoded, lower-case hex", "key=AIza%2fKey%2b9_x&", "key=REDACTED&"},
+        {"lower-cased", "key aiza/key+9_x", "key REDACTED"},
+        {"upper-cased and encoded", "AIZA%2FKEY%2B9_X", "REDACTED"},
+        {"every character escaped", "%41%49%7a%61%2f%4b%65%79%2b%39%5f%78", "REDACTED"},
+        {"twice, back to back", "AIza/Key+9_xaiza/key+9_x", "REDACTEDREDACTED"},
+        {"a prefix only stays", "AIza/Key+9", "AIza/Key+9"},
+        {"an escape cut short at the end", "AIza/Key+9_%7", "AIza/Key+9_%7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redactSecrets(c.text, secrets), c.expected);
     }
 }
 
