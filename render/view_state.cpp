@@ -38,7 +38,7 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
       is2dModelsEnabled(is2dModelsEnabled),
       isFloorPlanEnabled(isFloorPlanEnabled),
       clock_(std::move(clock)),
-      dispatcher_(map ? map->sharedDispatcher() : nullptr) {
+      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink{}) {
     marker->setZIndex(kViewMarkerZIndex);
 }
 

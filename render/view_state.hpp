@@ -11,6 +11,7 @@
 #include "platform/base/geometry.hpp"
 #include "platform/core/hv_thread_safe_dictionary.hpp"
 #include "platform/core/hv_view_model.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/path.hpp"
@@ -22,10 +23,6 @@ class MapView;
 class Marker;
 class Polygon;
 }  // namespace gms
-
-namespace platform {
-class Dispatcher;
-}
 
 namespace hvgm {
 
@@ -166,8 +163,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     void sendInfoWindowAnchor(platform::Point anchor);
 
     Clock clock_;
-    // The map view's dispatcher: the main queue takes the info-window anchors update() sends.
-    std::shared_ptr<platform::Dispatcher> dispatcher_;
+    // The map view's dispatcher, never owned: the main queue takes the info-window anchors
+    // update() sends.
+    platform::DispatcherLink dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
     Model2DState model2DState_ = Model2DState::UNDEFINED;
     std::optional<double> model2DBearing_;

@@ -112,8 +112,12 @@ void ViewState::applyIconLabelPlacement(const hv::HVViewModelFeature& marker, do
 // The marker's info-window anchor is set on the main queue directly, not recorded: it follows
 // every update at once, also of markers whose info window is not shown.
 void ViewState::sendInfoWindowAnchor(platform::Point anchor) {
-    if (!dispatcher_) return;
-    dispatcher_->main().post([self = shared_from_this(), anchor] { self->marker->setInfoWindowAnchor(anchor); });
+    // Held weakly by the queued work: a view state dropped meanwhile needs no anchor.
+    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
+        dispatcher.main().post([weak = weak_from_this(), anchor] {
+            if (const auto self = weak.lock()) self->marker->setInfoWindowAnchor(anchor);
+        });
+    });
 }
 
 MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {
