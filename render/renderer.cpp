@@ -143,8 +143,13 @@ class Renderer::Pass {
 
         // 8. Overlapping markers are resolved on the main thread, a batch of views per step.
         if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
-            auto engine = co_await onMain(
-                main, [&] { return std::make_shared<OverlapEngine>(list, *projection, push.collisionHandling); });
+            // One camera for the whole run: the map view's as the run starts (the pass's own when
+            // the map view has gone meanwhile).
+            auto engine = co_await onMain(main, [&] {
+                const auto map = self->map_.lock();
+                return std::make_shared<OverlapEngine>(list, map ? map->projection() : *projection,
+                                                       push.collisionHandling);
+            });
             engine->sortViews();
             const auto& order = engine->views();
             for (std::size_t first = 0; first < order.size(); first += kRenderBatch) {

@@ -15,6 +15,7 @@
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/path.hpp"
+#include "platform/mapsdk/projection.hpp"
 #include "render/view_state_enums.hpp"
 
 namespace gms {
@@ -77,7 +78,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     static Model2DState readModel2DState(const hv::HVViewModel& model);
     static Model2DBundle readModel2DBundle(const hv::HVViewModel& model);
 
-    /// Applies every recorded operation to the map view; nothing when the map view is gone.
+    /// Applies every recorded operation to the map view, in the order of StateOperation;
+    /// nothing when the map view is gone.
     /// Main thread.
     void render();
 
@@ -85,8 +87,11 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     /// operations. Main thread.
     void remove();
 
-    /// The marker's rectangle in screen points, or none when it shows nothing. Main thread.
+    /// The marker's rectangle in screen points, or none when it shows nothing (or the map view
+    /// is gone). Main thread.
     std::optional<platform::Rect> screenRect() const;
+    /// The same under a given projection rather than the map view's current one. Main thread.
+    std::optional<platform::Rect> screenRect(const gms::Projection& projection) const;
 
     /// Records `operation`, replacing a pending one of the same kind.
     void record(StateOperation operation);

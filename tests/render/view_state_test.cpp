@@ -270,6 +270,32 @@ TEST_F(ViewStateTest, PolygonAttributesAndVisibilityReachEveryPolygon) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(state->floorPlanPolygons.front()->userData()));
 }
 
+// One render must give a new area polygon everything, whatever order update() recorded the
+// operations in: on the map, its view state as user data, tappable.
+TEST_F(ViewStateTest, OneRenderCompletesNewPolygonsWhateverTheRecordingOrder) {
+    const std::vector<StateOperation> kinds = {StateOperation::POLYGON_VISIBILITY, StateOperation::POLYGON_CLICKABLE,
+                                               StateOperation::POLYGON_GEOMETRY};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "geometry recorded first" : "geometry recorded last");
+        auto state = makeState();
+        state->polygonState = PolygonState::VISIBLE;
+        state->polygonGeometries = std::vector{square(0, 0)};
+        state->polygonClickable = true;
+        if (reversed)
+            for (auto it = kinds.rbegin(); it != kinds.rend(); ++it) state->record(*it);
+        else
+            for (const auto kind : kinds) state->record(kind);
+        state->render();
+        ASSERT_EQ(state->polygons.size(), 1u);
+        const auto& p = state->polygons.front();
+        EXPECT_EQ(p->map(), f.mapView);
+        EXPECT_TRUE(p->tappable());
+        const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&p->userData());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->lock(), state);
+    }
+}
+
 TEST_F(ViewStateTest, Model2DImageLaysTheOverlayOverItsSizeOnTheGround) {
     auto state = makeState();
     auto image = solidImage(8, 8);
