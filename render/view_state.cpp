@@ -130,6 +130,24 @@ void ViewState::setMarkerState(MarkerState state) {
     }
     record(StateOperation::MARKER_ICON);
     record(StateOperation::MARKER_VISIBLITY);
+    applyShownAnchor();
+}
+
+void ViewState::applyShownAnchor() {
+    switch (markerState_) {
+        case MarkerState::VISIBLE_ICON:
+            markerAnchor = iconOnlyAnchor_;
+            break;
+        case MarkerState::VISIBLE_LABEL:
+            markerAnchor = {0.5, 0.5};
+            break;
+        case MarkerState::VISIBLE_ICON_LABEL:
+            markerAnchor = iconLabelAnchor_;
+            break;
+        default:
+            return;  // nothing shown: the anchor stays as it was
+    }
+    record(StateOperation::MARKER_ANCHOR);
 }
 
 void ViewState::setModel2DState(Model2DState state) {

@@ -101,7 +101,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // Fields with recording setters.
     MarkerState markerState() const { return markerState_; }
     /// Every assignment, changed or not, picks the marker's image for the state and records
-    /// MARKER_ICON (visible states) and MARKER_VISIBLITY.
+    /// MARKER_ICON (visible states) and MARKER_VISIBLITY. A visible state also gets the anchor
+    /// of its image (icon alone: as an icon-only marker; label alone: the centre; both: the
+    /// combined anchor) and records MARKER_ANCHOR, so a demoted marker is not drawn sideways.
     void setMarkerState(MarkerState state);
     Model2DState model2DState() const { return model2DState_; }
     /// Records MODEL2D_VISIBILITY when the state changes.
@@ -163,8 +165,10 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     void readPolygon(const hv::HVViewModel& model);
     void readFloorPlan(const hv::HVViewModel& model);
     void readModel2D(const hv::HVViewModel& model);
-    void applyIconPlacement(const hv::HVViewModelFeature& marker);
-    void applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre);
+    static platform::Point iconPlacementAnchor(const hv::HVViewModelFeature& marker);
+    platform::Point iconLabelPlacementAnchor(const hv::HVViewModelFeature& marker, double iconCentre, double iconLeft,
+                                             double iconRight) const;
+    void applyShownAnchor();
     void sendInfoWindowAnchor(platform::Point anchor);
 
     Clock clock_;
@@ -172,6 +176,10 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // update() sends.
     platform::DispatcherLink dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
+    // The anchors of the icon alone and of the combined image, from the last update with a
+    // combined image; the label alone is always anchored at its centre.
+    platform::Point iconOnlyAnchor_{0.5, 0.5};
+    platform::Point iconLabelAnchor_{0.5, 0.5};
     Model2DState model2DState_ = Model2DState::UNDEFINED;
     std::optional<double> model2DBearing_;
 };
