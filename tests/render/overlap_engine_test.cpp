@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ struct PairCase {
     double dx, dy;    // where the demoted marker's centre lies from the kept one's
     S keptAfter, demotedAfter;
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlapPolicyTest : public OverlapEngineTest, public ::testing::WithParamInterface<PairCase> {};
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
 
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/marker.hpp"
@@ -364,6 +369,18 @@ struct ZCase {
     std::int32_t polygon, floorPlan, model2D;
 };
 
+void PrintTo(const ZCase& c, std::ostream* os) { *os << "area " << c.area; }
+
+// "area_0_5", "area_minus_5", "area_1200000": the area as a test name may spell it.
+std::string zCaseName(const ::testing::TestParamInfo<ZCase>& info) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << std::abs(info.param.area);
+    std::string digits = text.str();
+    if (digits.ends_with(".0")) digits.resize(digits.size() - 2);
+    std::replace(digits.begin(), digits.end(), '.', '_');
+    return std::string(info.param.area < 0 ? "area_minus_" : "area_") + digits;
+}
+
 class ZIndexTest : public ::testing::TestWithParam<ZCase> {};
 
 TEST_P(ZIndexTest, FormulasGiveTheBandsWorkedValues) {
@@ -387,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Areas, ZIndexTest,
                                            ZCase{199998, 0, 1000000, 0}, ZCase{199999, 0, 2000000, 0},
                                            ZCase{700000, 0, 1499999, 0}, ZCase{2999, 0, 0, 1202001},
                                            ZCase{3000, 0, 0, 2404001}, ZCase{1202000, 0, 0, 1205001},
-                                           ZCase{-5, 1202005, 1200003, 1205005}));
+                                           ZCase{-5, 1202005, 1200003, 1205005}),
+                         zCaseName);
 
 TEST(ZIndex, NonFiniteAreaHasNone) {
     for (double a : {std::nan(""), std::numeric_limits<double>::infinity()}) {
