@@ -15,44 +15,49 @@ IconLabelBundle::IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr lab
       label(std::move(label)),
       iconSize(sizeOf(this->icon)),
       labelSize(sizeOf(this->label)),
+      iconOrigin(this->icon && this->label ? layoutIconLabel(iconSize, labelSize, position).iconAt
+                                           : platform::Point{0.0, 0.0}),
       both(composeImage(this->icon, this->label, position)) {}
 
-platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::ImagePtr& label,
-                                HVLabelPosition position) {
-    if (!icon) return label;
-    if (!label) return icon;
-
-    const auto [wi, hi] = icon->size();
-    const auto [wl, hl] = label->size();
+IconLabelLayout layoutIconLabel(platform::Size icon, platform::Size label, HVLabelPosition position) {
+    const auto [wi, hi] = icon;
+    const auto [wl, hl] = label;
     const double g = kIconLabelGap;
     const bool sideBySide =
         position == HVLabelPosition::labelLeftOfIcon || position == HVLabelPosition::labelRightOfIcon;
     const double W = sideBySide ? wi + wl + g : std::max(wi, wl);
     const double H = sideBySide ? std::max(hi, hl) : hi + hl + g;
 
-    platform::Point iconAt;
-    platform::Point labelAt;
+    IconLabelLayout layout{{W, H}, {}, {}};
     switch (position) {
         case HVLabelPosition::labelAboveIcon:
-            iconAt = {(W - wi) * 0.5, hl + g};
-            labelAt = {(W - wl) * 0.5, 0.0};
+            layout.iconAt = {(W - wi) * 0.5, hl + g};
+            layout.labelAt = {(W - wl) * 0.5, 0.0};
             break;
         case HVLabelPosition::labelBelowIcon:
-            iconAt = {(W - wi) * 0.5, 0.0};
-            labelAt = {(W - wl) * 0.5, hi + g};
+            layout.iconAt = {(W - wi) * 0.5, 0.0};
+            layout.labelAt = {(W - wl) * 0.5, hi + g};
             break;
         case HVLabelPosition::labelLeftOfIcon:
-            iconAt = {wl + g, (H - hi) * 0.5};
-            labelAt = {0.0, (H - hl) * 0.5};
+            layout.iconAt = {wl + g, (H - hi) * 0.5};
+            layout.labelAt = {0.0, (H - hl) * 0.5};
             break;
         case HVLabelPosition::labelRightOfIcon:
-            iconAt = {0.0, (H - hi) * 0.5};
-            labelAt = {wi + g, (H - hl) * 0.5};
+            layout.iconAt = {0.0, (H - hi) * 0.5};
+            layout.labelAt = {wi + g, (H - hl) * 0.5};
             break;
     }
-    return platform::Image::render({W, H}, platform::mainScreenScale(), [&](cairo_t* cr) {
-        icon->draw(cr, iconAt);
-        label->draw(cr, labelAt);
+    return layout;
+}
+
+platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::ImagePtr& label,
+                                HVLabelPosition position) {
+    if (!icon) return label;
+    if (!label) return icon;
+    const IconLabelLayout layout = layoutIconLabel(icon->size(), label->size(), position);
+    return platform::Image::render(layout.size, platform::mainScreenScale(), [&](cairo_t* cr) {
+        icon->draw(cr, layout.iconAt);
+        label->draw(cr, layout.labelAt);
     });
 }
 

@@ -37,11 +37,23 @@ class IconLabelBundle {
     const platform::ImagePtr label;
     const platform::Size iconSize;
     const platform::Size labelSize;
+    /// The icon's top-left corner in `both`, in points: where the composition placed it, (0, 0)
+    /// when `both` is not a composition.
+    const platform::Point iconOrigin;
     /// The combined image, the one image present (the same object), or none.
     platform::ImagePtr both;
 };
 
 using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
+
+/// Where composeImage puts icon and label: the combined size and each one's top-left corner,
+/// in points.
+struct IconLabelLayout {
+    platform::Size size;
+    platform::Point iconAt;
+    platform::Point labelAt;
+};
+IconLabelLayout layoutIconLabel(platform::Size icon, platform::Size label, HVLabelPosition position);
 
 /// Icon and label in one image, 3 points apart, laid out by `position`, rendered at
 /// `platform::mainScreenScale()` on a transparent background with fractional offsets kept.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include <utf8proc.h>
 #include <boost/geometry.hpp>
@@ -30,17 +31,21 @@ bool intersects(const platform::Rect& a, const platform::Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-platform::Rect rectOr(const ViewState& view, double fallback) {
-    return view.screenRect().value_or(platform::Rect{{fallback, fallback}, {1, 1}});
+platform::Rect rectOr(const ViewState& view, const gms::Projection& projection, double fallback) {
+    return view.screenRect(projection).value_or(platform::Rect{{fallback, fallback}, {1, 1}});
 }
 
 // The text in canonical composition, so that canonically equivalent texts compare equal; UTF-8
-// orders as the scalar values do. Text that is not UTF-8 is compared as it is.
+// orders as the scalar values do. Text that is not UTF-8 is compared as it is. The whole text is
+// read by its length, so an embedded NUL is a character like any other, not the end.
 std::string composed(const std::optional<std::string>& text) {
     if (!text || text->empty()) return {};
-    utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text->c_str()));
-    if (!nfc) return *text;
-    std::string out(reinterpret_cast<const char*>(nfc));
+    utf8proc_uint8_t* nfc = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text->data()),
+                                                 static_cast<utf8proc_ssize_t>(text->size()), &nfc,
+                                                 static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (length < 0) return *text;
+    std::string out(reinterpret_cast<const char*>(nfc), static_cast<std::size_t>(length));
     std::free(nfc);
     return out;
 }
@@ -54,6 +59,8 @@ double longitudeOf(const ViewState& view) {
 struct OverlapEngine::Entry {
     std::weak_ptr<ViewState> viewState;
     std::string id;
+    // The box its corners were filed with, so that they are taken out exactly as they went in.
+    std::optional<Box> filed;
 };
 
 struct OverlapEngine::Tree {
@@ -66,7 +73,7 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
     platform::requireMainThread("OverlapEngine.init");
     entries_.reserve(views_.size());
     for (const auto& view : views_) {
-        entries_.push_back({view, view->id});
+        entries_.push_back({view, view->id, std::nullopt});
         entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
         insertEntry(entries_.size() - 1);
     }
@@ -75,8 +82,13 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
 OverlapEngine::~OverlapEngine() = default;
 
 void OverlapEngine::sortViews() {
-    std::stable_sort(views_.begin(), views_.end(),
-                     [](const auto& a, const auto& b) { return a->poiArea < b->poiArea; });
+    // Numbers ascending, then every NaN in model order: `<` alone is no strict weak order
+    // once a NaN is among the areas, which the sort requires.
+    std::stable_sort(views_.begin(), views_.end(), [](const auto& a, const auto& b) {
+        const bool aNaN = std::isnan(a->poiArea), bNaN = std::isnan(b->poiArea);
+        if (aNaN || bNaN) return !aNaN && bNaN;
+        return a->poiArea < b->poiArea;
+    });
 }
 
 void OverlapEngine::run() {
@@ -85,10 +97,10 @@ void OverlapEngine::run() {
     for (const auto& view : views_) visit(view);
 }
 
-std::optional<std::pair<std::array<float, 2>, std::array<float, 2>>> OverlapEngine::boxOf(const Entry& entry) const {
+std::optional<OverlapEngine::Box> OverlapEngine::boxOf(const Entry& entry) const {
     const auto view = entry.viewState.lock();
     if (!view) return std::nullopt;
-    const auto rect = view->screenRect();
+    const auto rect = view->screenRect(projection_);
     if (!rect) return std::nullopt;
     // Whole screen points held as floats: rounded to a float first, then down.
     const auto corner = [](double v) { return std::floor(static_cast<float>(v)); };
@@ -98,6 +110,7 @@ std::optional<std::pair<std::array<float, 2>, std::array<float, 2>>> OverlapEngi
 
 void OverlapEngine::insertEntry(std::size_t entry) {
     const auto box = boxOf(entries_[entry]);
+    entries_[entry].filed = box;
     if (!box) return;
     const auto [min, max] = *box;
     for (const TreePoint& p :
@@ -106,7 +119,7 @@ void OverlapEngine::insertEntry(std::size_t entry) {
 }
 
 void OverlapEngine::removeEntry(std::size_t entry) {
-    const auto box = boxOf(entries_[entry]);
+    const auto box = std::exchange(entries_[entry].filed, std::nullopt);
     if (!box) return;
     const auto [min, max] = *box;
     for (const TreePoint& p :
@@ -176,7 +189,7 @@ void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
 }
 
 void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, -1000);
+    const platform::Rect rK = rectOr(kept, projection_, -1000);
     const bool keptShowedLabel = showsLabel(kept.markerState());
     const bool keptShowsIcon = showsIcon(kept.markerState());
     if (showsLabel(demoted.markerState()) && !demoted.forceRender) {
@@ -186,14 +199,15 @@ void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {
         }
         demoted.setMarkerState(MarkerState::VISIBLE_ICON);
     }
-    const platform::Rect rD = rectOr(demoted, -2000);
+    const platform::Rect rD = rectOr(demoted, projection_, -2000);
     if (!intersects(rK, rD)) return;
     if (keptShowedLabel && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_ICON);
-    if (intersects(rectOr(kept, -1000), rD) && !demoted.forceRender) demoted.setMarkerState(MarkerState::INVISIBLE);
+    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
+        demoted.setMarkerState(MarkerState::INVISIBLE);
 }
 
 void OverlapEngine::resolveIconFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, -1000);
+    const platform::Rect rK = rectOr(kept, projection_, -1000);
     const bool keptShowsLabel = showsLabel(kept.markerState());
     const bool keptShowedIcon = showsIcon(kept.markerState());
     if (showsIcon(demoted.markerState()) && !demoted.forceRender) {
@@ -203,10 +217,11 @@ void OverlapEngine::resolveIconFirst(ViewState& kept, ViewState& demoted) {
         }
         demoted.setMarkerState(MarkerState::VISIBLE_LABEL);
     }
-    const platform::Rect rD = rectOr(demoted, -2000);
+    const platform::Rect rD = rectOr(demoted, projection_, -2000);
     if (!intersects(rK, rD)) return;
     if (keptShowedIcon && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_LABEL);
-    if (intersects(rectOr(kept, -1000), rD) && !demoted.forceRender) demoted.setMarkerState(MarkerState::INVISIBLE);
+    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
+        demoted.setMarkerState(MarkerState::INVISIBLE);
 }
 
 }  // namespace hvgm

@@ -29,13 +29,15 @@ namespace hvgm {
 /// sorted views one after another is the order the renderer uses.
 class OverlapEngine {
   public:
-    /// Files every view's marker in the tree; main thread. The projection is the pass's; the
-    /// rectangles come from each view's screenRect.
+    /// Files every view's marker in the tree; main thread. Every rectangle of the engine's run
+    /// is measured with `projection` (each view's screenRect under it), so that a camera that
+    /// moves meanwhile cannot mix two; the renderer hands in the map view's at the start.
     OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                   hv::HVCollisionHandling policy);
     ~OverlapEngine();
 
-    /// Sorts the views by poiArea, ascending and stable; any thread, before the first visit.
+    /// Sorts the views by poiArea, ascending and stable, NaN areas last in their order; any
+    /// thread, before the first visit.
     void sortViews();
     /// The views in visiting order.
     const std::vector<std::shared_ptr<ViewState>>& views() const { return views_; }
@@ -48,10 +50,11 @@ class OverlapEngine {
     void run();
 
   private:
+    using Box = std::pair<std::array<float, 2>, std::array<float, 2>>;
     struct Entry;
     struct Tree;
 
-    std::optional<std::pair<std::array<float, 2>, std::array<float, 2>>> boxOf(const Entry& entry) const;
+    std::optional<Box> boxOf(const Entry& entry) const;
     std::pair<std::size_t, std::size_t> orderPair(std::size_t visiting, std::size_t candidate) const;
     void resolve(std::size_t kept, std::size_t demoted);
     void resolveLabelFirst(ViewState& kept, ViewState& demoted);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/hv_log.hpp"
 #include "platform/dispatch/async.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "render/overlap_engine.hpp"
@@ -33,7 +34,10 @@ struct IdGroup {
 // main thread for everything that touches the table or the map.
 class Renderer::Pass {
   public:
-    static Task<void> drain(std::shared_ptr<Renderer> self) {
+    // The queues are held by reference: a pass lives in them (queued or running on the pool's
+    // threads), and the dispatcher's shutdown destroys it before the queues go, so the pass
+    // never keeps the dispatcher alive and never drops the last reference to it.
+    static Task<void> drain(std::shared_ptr<Renderer> self, platform::MainQueue& main, platform::BackgroundPool& pool) {
         while (true) {
             Push push;
             {
@@ -45,15 +49,33 @@ class Renderer::Pass {
                 push = std::move(self->pushes_.front());
                 self->pushes_.pop_front();
             }
-            co_await run(self, std::move(push));
+            // A pass that fails ends there, and the next push still runs: the failure is logged,
+            // since nobody awaits the pass to receive it.
+            std::exception_ptr failure;
+            try {
+                co_await run(self, main, pool, std::move(push));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) logFailure(failure);
             self->completedPasses_.fetch_add(1);
         }
     }
 
   private:
-    static Task<void> run(std::shared_ptr<Renderer> self, Push push) {
-        platform::MainQueue& main = self->dispatcher_->main();
+    static void logFailure(const std::exception_ptr& failure) {
+        std::string what = "unknown exception";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        hv::HVLog::google().log(hv::HVLogLevel::error, "Render pass failed and was abandoned: " + what);
+    }
 
+    static Task<void> run(std::shared_ptr<Renderer> self, platform::MainQueue& main, platform::BackgroundPool& pool,
+                          Push push) {
         // 1. The ids in model order, one group per id.
         std::vector<IdGroup> groups;
         std::unordered_map<std::string, std::size_t> groupOf;
@@ -101,7 +123,7 @@ class Renderer::Pass {
                     }
                 }
             });
-            co_await updateAll(self->dispatcher_->background(), groups);
+            co_await updateAll(pool, groups);
             co_await onMain(main, [&] {
                 for (auto& group : groups)
                     if (group.created) self->views_.emplace(group.id, group.state);
@@ -121,8 +143,13 @@ class Renderer::Pass {
 
         // 8. Overlapping markers are resolved on the main thread, a batch of views per step.
         if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
-            auto engine = co_await onMain(
-                main, [&] { return std::make_shared<OverlapEngine>(list, *projection, push.collisionHandling); });
+            // One camera for the whole run: the map view's as the run starts (the pass's own when
+            // the map view has gone meanwhile).
+            auto engine = co_await onMain(main, [&] {
+                const auto map = self->map_.lock();
+                return std::make_shared<OverlapEngine>(list, map ? map->projection() : *projection,
+                                                       push.collisionHandling);
+            });
             engine->sortViews();
             const auto& order = engine->views();
             for (std::size_t first = 0; first < order.size(); first += kRenderBatch) {
@@ -134,7 +161,7 @@ class Renderer::Pass {
         }
 
         // 9. Every view of the list applies its recorded operations on the main thread.
-        co_await renderAll(self->dispatcher_->background(), main, list);
+        co_await renderAll(pool, main, list);
     }
 
     static Task<void> updateAll(platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
@@ -172,20 +199,26 @@ std::shared_ptr<Renderer> Renderer::create(const std::shared_ptr<gms::MapView>& 
 }
 
 Renderer::Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock)
-    : map_(map), dispatcher_(map ? map->sharedDispatcher() : nullptr), clock_(std::move(clock)) {}
+    : map_(map), dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink{}), clock_(std::move(clock)) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::render(std::vector<hv::HVViewModelPtr> models, hv::HVCollisionHandling collisionHandling,
                       bool forceClear) {
-    if (!dispatcher_) return;  // made without a map view: there is nothing to draw on
-    bool start = false;
-    {
-        std::lock_guard lock(pushesMutex_);
-        pushes_.push_back({std::move(models), collisionHandling, forceClear});
-        start = !std::exchange(draining_, true);
-    }
-    if (start) platform::async::detach(dispatcher_->background(), Pass::drain(shared_from_this()));
+    // Without a live dispatcher (made without a map view, or the application has shut its
+    // threads down) there is nothing to draw on and the push is dropped.
+    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
+        if (dispatcher.background().stopped()) return;
+        bool start = false;
+        {
+            std::lock_guard lock(pushesMutex_);
+            pushes_.push_back({std::move(models), collisionHandling, forceClear});
+            start = !std::exchange(draining_, true);
+        }
+        if (start)
+            platform::async::detach(dispatcher.background(),
+                                    Pass::drain(shared_from_this(), dispatcher.main(), dispatcher.background()));
+    });
 }
 
 void Renderer::removeStaleViews(const std::vector<std::string>& ids, bool forceClear) {

@@ -12,13 +12,11 @@
 
 #include "platform/core/hv_collision_handling.hpp"
 #include "platform/core/hv_view_model.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "render/view_state.hpp"
 
 namespace gms {
 class MapView;
-}
-namespace platform {
-class Dispatcher;
 }
 
 namespace hvgm {
@@ -32,10 +30,13 @@ namespace hvgm {
 ///
 /// Passes run one after another in push order, so the table never gets two view states for one
 /// id and no view state is updated by two passes at once. A pass keeps the renderer alive until
-/// it ends. The table is read and written on the main thread only.
+/// it ends, or until the dispatcher's shutdown destroys it unfinished. A pass that throws
+/// (a failing clock, say) is logged on the google channel and abandoned; the next push runs.
+/// The table is read and written on the main thread only.
 ///
 /// The map view is held weakly; its dispatcher (main queue and background pool) carries the
-/// passes. A pass that finds the map view gone ends without changing anything.
+/// passes and is never owned. A pass that finds the map view gone ends without changing
+/// anything; a push after the dispatcher is gone or shut down is dropped.
 class Renderer : public std::enable_shared_from_this<Renderer> {
   public:
     static constexpr double kGraceSeconds = 10.0;
@@ -75,8 +76,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);
 
     const std::weak_ptr<gms::MapView> map_;
-    // The map view's dispatcher, kept alive so that passes in flight can always hop threads.
-    const std::shared_ptr<platform::Dispatcher> dispatcher_;
+    // The map view's dispatcher, never owned: the application's threads are the application's.
+    const platform::DispatcherLink dispatcher_;
     const Clock clock_;
     std::atomic<bool> is2dModelsEnabled_{false};
     std::atomic<bool> isFloorPlanEnabled_{false};

@@ -1,5 +1,6 @@
 #include "render/view_state.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/dispatch/main_queue.hpp"
@@ -38,7 +39,7 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
       is2dModelsEnabled(is2dModelsEnabled),
       isFloorPlanEnabled(isFloorPlanEnabled),
       clock_(std::move(clock)),
-      dispatcher_(map ? map->sharedDispatcher() : nullptr) {
+      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink{}) {
     marker->setZIndex(kViewMarkerZIndex);
 }
 
@@ -58,7 +59,12 @@ void ViewState::render() {
     platform::requireMainThread("ViewState.render");
     const auto mapView = map.lock();
     if (!mapView) return;  // the operations stay recorded
-    for (MapOperation operation : deltaOperations.values()) operation(*this, *mapView);
+    // In the kinds' order, never the table's: some operations build on others (geometry adds
+    // the polygons that the later attribute operations then reach), so the result must not
+    // depend on the order in which update() happened to record them.
+    auto recorded = deltaOperations.items();
+    std::sort(recorded.begin(), recorded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [kind, operation] : recorded) operation(*this, *mapView);
 }
 
 void ViewState::remove() {
@@ -74,10 +80,15 @@ void ViewState::remove() {
 
 std::optional<platform::Rect> ViewState::screenRect() const {
     platform::requireMainThread("ViewState.screenRect");
-    if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
-    if (!markerPosition || !markerIcon || !imageBundle) return std::nullopt;
     const auto mapView = map.lock();
     if (!mapView) return std::nullopt;
+    return screenRect(mapView->projection());
+}
+
+std::optional<platform::Rect> ViewState::screenRect(const gms::Projection& projection) const {
+    platform::requireMainThread("ViewState.screenRect");
+    if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
+    if (!markerPosition || !markerIcon || !imageBundle) return std::nullopt;
     platform::Size size;
     switch (markerState_) {
         case MarkerState::VISIBLE_ICON:
@@ -91,7 +102,7 @@ std::optional<platform::Rect> ViewState::screenRect() const {
             size = imageBundle->both->size();
             break;
     }
-    const platform::Point p = mapView->projection().pointForCoordinate(*markerPosition);
+    const platform::Point p = projection.pointForCoordinate(*markerPosition);
     return platform::Rect{{p.x - size.width * markerAnchor.x, p.y - size.height * markerAnchor.y}, size};
 }
 
@@ -119,6 +130,24 @@ void ViewState::setMarkerState(MarkerState state) {
     }
     record(StateOperation::MARKER_ICON);
     record(StateOperation::MARKER_VISIBLITY);
+    applyShownAnchor();
+}
+
+void ViewState::applyShownAnchor() {
+    switch (markerState_) {
+        case MarkerState::VISIBLE_ICON:
+            markerAnchor = iconOnlyAnchor_;
+            break;
+        case MarkerState::VISIBLE_LABEL:
+            markerAnchor = {0.5, 0.5};
+            break;
+        case MarkerState::VISIBLE_ICON_LABEL:
+            markerAnchor = iconLabelAnchor_;
+            break;
+        default:
+            return;  // nothing shown: the anchor stays as it was
+    }
+    record(StateOperation::MARKER_ANCHOR);
 }
 
 void ViewState::setModel2DState(Model2DState state) {

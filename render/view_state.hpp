@@ -13,9 +13,11 @@
 #include "platform/base/geometry.hpp"
 #include "platform/core/hv_thread_safe_dictionary.hpp"
 #include "platform/core/hv_view_model.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/path.hpp"
+#include "platform/mapsdk/projection.hpp"
 #include "render/view_state_enums.hpp"
 
 namespace gms {
@@ -24,10 +26,6 @@ class MapView;
 class Marker;
 class Polygon;
 }  // namespace gms
-
-namespace platform {
-class Dispatcher;
-}
 
 namespace hvgm {
 
@@ -85,7 +83,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     static Model2DState readModel2DState(const hv::HVViewModel& model);
     static Model2DBundle readModel2DBundle(const hv::HVViewModel& model);
 
-    /// Applies every recorded operation to the map view; nothing when the map view is gone.
+    /// Applies every recorded operation to the map view, in the order of StateOperation;
+    /// nothing when the map view is gone.
     /// Main thread.
     void render();
 
@@ -93,8 +92,11 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     /// operations. Main thread.
     void remove();
 
-    /// The marker's rectangle in screen points, or none when it shows nothing. Main thread.
+    /// The marker's rectangle in screen points, or none when it shows nothing (or the map view
+    /// is gone). Main thread.
     std::optional<platform::Rect> screenRect() const;
+    /// The same under a given projection rather than the map view's current one. Main thread.
+    std::optional<platform::Rect> screenRect(const gms::Projection& projection) const;
 
     /// Records `operation`, replacing a pending one of the same kind.
     void record(StateOperation operation);
@@ -104,7 +106,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // Fields with recording setters.
     MarkerState markerState() const { return markerState_; }
     /// Every assignment, changed or not, picks the marker's image for the state and records
-    /// MARKER_ICON (visible states) and MARKER_VISIBLITY.
+    /// MARKER_ICON (visible states) and MARKER_VISIBLITY. A visible state also gets the anchor
+    /// of its image (icon alone: as an icon-only marker; label alone: the centre; both: the
+    /// combined anchor) and records MARKER_ANCHOR, so a demoted marker is not drawn sideways.
     void setMarkerState(MarkerState state);
     Model2DState model2DState() const { return model2DState_; }
     /// Records MODEL2D_VISIBILITY when the state changes.
@@ -166,15 +170,22 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     void readPolygon(const hv::HVViewModel& model);
     void readFloorPlan(const hv::HVViewModel& model);
     void readModel2D(const hv::HVViewModel& model);
-    void applyIconPlacement(const hv::HVViewModelFeature& marker);
-    void applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre);
+    static platform::Point iconPlacementAnchor(const hv::HVViewModelFeature& marker);
+    platform::Point iconLabelPlacementAnchor(const hv::HVViewModelFeature& marker, double iconCentre, double iconLeft,
+                                             double iconRight) const;
+    void applyShownAnchor();
     void sendInfoWindowAnchor(platform::Point anchor);
     void logUndrawableRings(std::string_view what, std::size_t count);
 
     Clock clock_;
-    // The map view's dispatcher: the main queue takes the info-window anchors update() sends.
-    std::shared_ptr<platform::Dispatcher> dispatcher_;
+    // The map view's dispatcher, never owned: the main queue takes the info-window anchors
+    // update() sends.
+    platform::DispatcherLink dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
+    // The anchors of the icon alone and of the combined image, from the last update with a
+    // combined image; the label alone is always anchored at its centre.
+    platform::Point iconOnlyAnchor_{0.5, 0.5};
+    platform::Point iconLabelAnchor_{0.5, 0.5};
     Model2DState model2DState_ = Model2DState::UNDEFINED;
     std::optional<double> model2DBearing_;
     // Set once a left-out ring has been logged, so that a model pushed again and again does not

@@ -39,23 +39,23 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
         forceRender = feature->boolean(Key::isCollidable) == false;
 
         if (bundle->both) {
-            // The icon's horizontal middle in the combined image, the icon standing at its left
-            // edge. An empty combined image has no middle to find; its centre serves.
+            // The icon's horizontal middle in the combined image, where the composition placed
+            // it. An empty combined image has no middle to find; its centre serves.
             const double width = bundle->both->size().width;
-            const double x = width > 0 ? bundle->iconSize.width * 0.5 / width : 0.5;
+            const double x = width > 0 ? (bundle->iconOrigin.x + bundle->iconSize.width * 0.5) / width : 0.5;
+            iconOnlyAnchor_ = iconPlacementAnchor(*feature);
+            const double left = width > 0 ? bundle->iconOrigin.x / width : 0.0;
+            const double right = width > 0 ? (bundle->iconOrigin.x + bundle->iconSize.width) / width : 1.0;
+            iconLabelAnchor_ = iconLabelPlacementAnchor(*feature, x, left, right);
             if (markerState() == MarkerState::VISIBLE_ICON) {
-                markerAnchor = {0.5, 0.5};
-                record(StateOperation::MARKER_ANCHOR);
                 sendInfoWindowAnchor({0.5, 0.0});
-                applyIconPlacement(*feature);
             } else if (markerState() == MarkerState::VISIBLE_ICON_LABEL) {
-                markerAnchor = {x, 0.5};
-                record(StateOperation::MARKER_ANCHOR);
                 InfoWindowAnchorPoint = platform::Point{x, 0.0};
                 sendInfoWindowAnchor({x, 0.0});
-                applyIconLabelPlacement(*feature, x);
             }
         }
+        // The anchor of the image now shown, from this update's placements.
+        applyShownAnchor();
 
         markerPosition = readPosition(model, feature);
         record(StateOperation::MARKER_POSITION);
@@ -67,53 +67,47 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
 }
 
 // Icon only: where the icon sits on its coordinate.
-void ViewState::applyIconPlacement(const hv::HVViewModelFeature& marker) {
+platform::Point ViewState::iconPlacementAnchor(const hv::HVViewModelFeature& marker) {
     const auto placement = marker.text(Key::markerIconPlacement);
-    if (!placement) return;
-    if (*placement == "bottom") {
-        markerAnchor = {0.5, 1.0};
-    } else if (*placement == "top") {
-        markerAnchor = {0.5, 0.0};
-    } else if (*placement == "left") {
-        markerAnchor = {0.0, 0.5};
-    } else if (*placement == "right") {
-        markerAnchor = {1.0, 0.5};
-    } else {
-        markerAnchor = {0.5, 0.5};
-    }
-    record(StateOperation::MARKER_ANCHOR);
+    if (!placement) return {0.5, 0.5};
+    if (*placement == "bottom") return {0.5, 1.0};
+    if (*placement == "top") return {0.5, 0.0};
+    if (*placement == "left") return {0.0, 0.5};
+    if (*placement == "right") return {1.0, 0.5};
+    return {0.5, 0.5};
 }
 
-// Icon and label: the anchor follows the icon's place in the combined image, `iconCentre`
-// being the icon's horizontal middle as a fraction of the image's width.
-void ViewState::applyIconLabelPlacement(const hv::HVViewModelFeature& marker, double iconCentre) {
+// Icon and label: the anchor follows the icon's place in the combined image, `iconCentre`,
+// `iconLeft` and `iconRight` being the icon's middle and edges as fractions of the image's width.
+platform::Point ViewState::iconLabelPlacementAnchor(const hv::HVViewModelFeature& marker, double iconCentre,
+                                                    double iconLeft, double iconRight) const {
     const auto placement = marker.text(Key::markerIconPlacement);
     const auto labelAnchor = marker.text(Key::labelAnchor);
-    if (!placement || !labelAnchor) return;
     const double x = iconCentre;
+    if (!placement || !labelAnchor) return {x, 0.5};
     if (*placement == "bottom" && *labelAnchor == "top") {
         const double hi = iconSize.height;
         const double hl = labelSize.height;
-        markerAnchor = {0.5, std::min(hi, hl) / std::max(hi, hl)};
-    } else if (*placement == "bottom") {
-        markerAnchor = {x, 1.0};
-    } else if (*placement == "top") {
-        markerAnchor = {x, 0.0};
-    } else if (*placement == "left") {
-        markerAnchor = {0.0, 0.5};
-    } else if (*placement == "right") {
-        markerAnchor = {2 * x, 0.5};
-    } else {
-        markerAnchor = {x, 0.5};
+        // Both heights zero: no ratio to take; the centre serves, as for a zero width.
+        const double tallest = std::max(hi, hl);
+        return {0.5, tallest > 0 ? std::min(hi, hl) / tallest : 0.5};
     }
-    record(StateOperation::MARKER_ANCHOR);
+    if (*placement == "bottom") return {x, 1.0};
+    if (*placement == "top") return {x, 0.0};
+    if (*placement == "left") return {iconLeft, 0.5};
+    if (*placement == "right") return {iconRight, 0.5};
+    return {x, 0.5};
 }
 
 // The marker's info-window anchor is set on the main queue directly, not recorded: it follows
 // every update at once, also of markers whose info window is not shown.
 void ViewState::sendInfoWindowAnchor(platform::Point anchor) {
-    if (!dispatcher_) return;
-    dispatcher_->main().post([self = shared_from_this(), anchor] { self->marker->setInfoWindowAnchor(anchor); });
+    // Held weakly by the queued work: a view state dropped meanwhile needs no anchor.
+    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
+        dispatcher.main().post([weak = weak_from_this(), anchor] {
+            if (const auto self = weak.lock()) self->marker->setInfoWindowAnchor(anchor);
+        });
+    });
 }
 
 MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {

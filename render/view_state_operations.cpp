@@ -95,6 +95,8 @@ struct PolygonSet {
     const std::optional<platform::Color>& stroke;
     const std::optional<double>& strokeWidth;
     std::optional<std::int32_t> zIndex;
+    // What new polygons carry as user data; none for floor plans.
+    std::optional<std::weak_ptr<gms::UserObject>> owner;
 };
 
 // Adds one polygon for every path that no polygon of the set has yet; polygons whose path left
@@ -112,6 +114,9 @@ void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
         polygon->setStrokeColor(set.stroke.value_or(kTransparentRed));
         polygon->setStrokeWidth(set.strokeWidth.value_or(0.0));
         polygon->setZIndex(*set.zIndex);
+        // Given here as well as by the visibility operation, which runs before this one: a new
+        // area polygon must lead back to its view state from its first render on.
+        if (set.owner) polygon->setUserData(*set.owner);
         set.polygons.push_back(polygon);
         set.pathTexts.push_back(std::move(text));
         if (set.state == PolygonState::VISIBLE) polygon->setMap(map.shared_from_this());
@@ -119,15 +124,16 @@ void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
 }
 
 void polygonGeometry(ViewState& v, gms::MapView& map) {
-    addPolygonsForNewPaths({v.polygons, v.polygonPathTexts, v.polygonGeometries, v.polygonState, v.polygonFillColor,
-                            v.polygonStrokeColor, v.polygonStrokeWidth, areaPolygonZIndex(v.poiArea)},
-                           map);
+    addPolygonsForNewPaths(
+        {v.polygons, v.polygonPathTexts, v.polygonGeometries, v.polygonState, v.polygonFillColor, v.polygonStrokeColor,
+         v.polygonStrokeWidth, areaPolygonZIndex(v.poiArea), std::weak_ptr<gms::UserObject>(v.weak_from_this())},
+        map);
 }
 
 void floorPlanGeometry(ViewState& v, gms::MapView& map) {
     addPolygonsForNewPaths(
         {v.floorPlanPolygons, v.floorPlanPathTexts, v.floorPlanGeometries, v.floorPlanState, v.floorPlanFillColor,
-         v.floorPlanStrokeColor, v.floorPlanStrokeWidth, floorPlanZIndex(v.poiArea)},
+         v.floorPlanStrokeColor, v.floorPlanStrokeWidth, floorPlanZIndex(v.poiArea), std::nullopt},
         map);
 }
 

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace hv {
@@ -34,6 +35,12 @@ class HVThreadSafeDictionary {
         out.reserve(entries_.size());
         for (const auto& [key, value] : entries_) out.push_back(value);
         return out;
+    }
+
+    /// The entries as key and value, in no particular order.
+    std::vector<std::pair<Key, Value>> items() const {
+        std::shared_lock lock(mutex_);
+        return {entries_.begin(), entries_.end()};
     }
 
     /// Inserts `key` with `value` unless present; true when it was inserted.

@@ -56,59 +56,67 @@ Task<T> awaitOnMain(MainQueue& main, Task<T> task) {
 
 namespace detail {
 
-// A completion handler of any type, called once.
+// A completion handler of any type, called at most once with the group's first failure.
 struct Resumer {
     virtual ~Resumer() = default;
-    virtual void resume() = 0;
+    virtual void resume(std::exception_ptr failure) = 0;
 };
 
 template <class Handler>
 struct HandlerResumer final : Resumer {
     explicit HandlerResumer(Handler h) : handler(std::move(h)) {}
-    void resume() override { std::move(handler)(); }
+    void resume(std::exception_ptr failure) override { std::move(handler)(std::move(failure)); }
     Handler handler;
 };
 
 }  // namespace detail
 
 /// A task group: runs every task concurrently on the background pool and resumes when all
-/// have ended. Tasks must not throw.
+/// have ended. When any task throws, the first exception is rethrown here once all have ended.
+///
+/// Only the children own the group, and the group owns the awaiting coroutine's handler, never
+/// the other way round: when the pool is discarded with children unrun, the group goes with
+/// them and the awaiting coroutine is unwound instead of being kept in a reference cycle.
 inline Task<void> whenAll(BackgroundPool& pool, std::vector<Task<void>> tasks) {
     if (tasks.empty()) co_return;
-    // Everything the children touch lives in shared state, never in this frame: the last child
-    // to finish may resume this coroutine while another thread is still returning from
-    // starting the children.
     struct Group {
         std::mutex mutex;
         std::size_t remaining = 0;
-        std::vector<Task<void>> tasks;
+        std::exception_ptr failure;
         std::unique_ptr<detail::Resumer> done;
     };
-    auto group = std::make_shared<Group>();
-    group->remaining = tasks.size();
-    group->tasks = std::move(tasks);
     const auto executor = backgroundExecutor(pool);
     // Named, not a temporary of the co_await expression: g++ 12 destroys captures of such
-    // temporaries twice.
-    auto start = [group, executor](auto handler) {
+    // temporaries twice. It runs after this coroutine is suspended, and the last child may
+    // resume it (and free this frame) while another thread is still starting children: the
+    // tasks move onto the starting thread's stack first and nothing here is touched after.
+    auto start = [tasks = std::move(tasks), executor](auto handler) mutable {
+        auto children = std::move(tasks);
+        auto group = std::make_shared<Group>();
+        group->remaining = children.size();
         group->done = std::make_unique<detail::HandlerResumer<decltype(handler)>>(std::move(handler));
-        const std::size_t count = group->tasks.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            boost::asio::co_spawn(executor, std::move(group->tasks[i]), [group, executor](std::exception_ptr) {
+        for (auto& child : children) {
+            boost::asio::co_spawn(executor, std::move(child), [group, executor](std::exception_ptr failure) {
                 std::unique_lock lock(group->mutex);
+                if (failure && !group->failure) group->failure = failure;
                 if (--group->remaining != 0) return;
                 // Posted, not called: resuming inline would nest every later step of the
                 // awaiting coroutine inside this child's stack.
-                boost::asio::post(executor, [done = std::move(group->done)] { done->resume(); });
+                boost::asio::post(executor, [done = std::move(group->done), f = std::move(group->failure)]() mutable {
+                    done->resume(std::move(f));
+                });
             });
         }
     };
-    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(start,
-                                                                                        boost::asio::use_awaitable);
+    co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+        std::move(start), boost::asio::use_awaitable);
 }
 
-/// Starts `task` on the background pool, detached: nobody awaits it.
+/// Starts `task` on the background pool, detached: nobody awaits it, and an exception it lets
+/// escape is lost, so a detached task catches its own. Once the pool has stopped the task is
+/// destroyed unstarted.
 inline void detach(BackgroundPool& pool, Task<void> task) {
+    if (pool.stopped()) return;
     boost::asio::co_spawn(backgroundExecutor(pool), std::move(task), boost::asio::detached);
 }
 

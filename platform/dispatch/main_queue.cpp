@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -43,10 +44,16 @@ void requireMainThread(const char* what) {
     std::abort();
 }
 
+// The context lives as long as the queue and is never swapped, so that a thread posting while
+// the main thread closes the queue reads no pointer that is being replaced: `closed` is set
+// under the mutex before the context goes, and posts check it under the same mutex.
 struct MainQueue::Impl {
-    boost::asio::io_context context{1};
+    mutable std::mutex mutex;
+    bool closed = false;  // guarded by mutex
+    std::optional<boost::asio::io_context> context{std::in_place, 1};
     // Without the guard the context stops once idle and later polls would do nothing.
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{context.get_executor()};
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
+        std::in_place, context->get_executor()};
 };
 
 MainQueue::MainQueue() : impl_(std::make_unique<Impl>()) {
@@ -57,31 +64,36 @@ MainQueue::MainQueue() : impl_(std::make_unique<Impl>()) {
 }
 
 MainQueue::~MainQueue() {
-    impl_->guard.reset();
-    impl_.reset();  // destroys work that never ran
+    close();
     gMainThread.store(std::thread::id{}, std::memory_order_release);
 }
 
 void MainQueue::post(std::function<void()> work) {
-    std::lock_guard lock(postMutex_);
-    if (!closed_.load(std::memory_order_relaxed)) boost::asio::post(impl_->context, std::move(work));
-    // Otherwise `work` is destroyed as a parameter, after the lock is released: its captures
-    // may post in turn.
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->closed) {
+            boost::asio::post(*impl_->context, std::move(work));
+            return;
+        }
+    }
+    // Dropped outside the lock: destroying the work may post in turn.
 }
 
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
-    return impl_->context.poll();
+    if (closed()) return 0;
+    return impl_->context->poll();
 }
 
 bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     requireMainThread("MainQueue::pumpUntil");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
+        if (closed()) return done();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return done();
         // Wakes as soon as work arrives; the short slice lets `done` see changes made elsewhere.
-        impl_->context.run_one_for(
+        impl_->context->run_one_for(
             std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(5)));
     }
     return true;
@@ -89,24 +101,30 @@ bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::millis
 
 void MainQueue::discardPending() {
     requireMainThread("MainQueue::discardPending");
-    auto old = std::make_unique<Impl>();
-    {
-        std::lock_guard lock(postMutex_);
-        std::swap(impl_, old);
-    }
-    old->guard.reset();
-    old.reset();  // the old context destroys its handlers, outside the lock: they may post
+    close();
 }
 
 void MainQueue::close() {
-    requireMainThread("MainQueue::close");
     {
-        std::lock_guard lock(postMutex_);
-        closed_.store(true, std::memory_order_release);
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->closed) return;
+        impl_->closed = true;
     }
-    discardPending();
+    // Only the main thread runs or destroys the context, and no other thread reaches it once
+    // `closed` is set, so it is destroyed without the lock. Destroying a suspended coroutine's
+    // handler queues its unwinding on the same context, which destroys that too before it goes.
+    impl_->guard.reset();
+    impl_->context.reset();
 }
 
-void* MainQueue::nativeContext() { return &impl_->context; }
+bool MainQueue::closed() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->closed;
+}
+
+void* MainQueue::nativeContext() {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->closed ? nullptr : &*impl_->context;
+}
 
 }  // namespace platform

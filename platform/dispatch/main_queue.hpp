@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 
@@ -35,19 +34,27 @@ class MainQueue {
     MainQueue& operator=(const MainQueue&) = delete;
 
     /// Enqueues `work`; callable from any thread. Once the queue is closed the work is
-    /// destroyed at once, on the caller's thread, without running.
+    /// destroyed unrun, on the calling thread.
     void post(std::function<void()> work);
 
     /// Runs `work` on the main thread and returns its result: inline when already there,
     /// otherwise it is posted and the caller blocks until the main thread has run it. Never
-    /// call it from work the main thread is waiting for.
+    /// call it from work the main thread is waiting for. Throws std::runtime_error when the
+    /// queue is closed before the work runs (it never will).
     template <class F>
     auto sync(F&& work) -> std::invoke_result_t<F> {
         if (isMainThread()) return work();
-        std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(work));
-        auto result = task.get_future();
-        post([&task] { task(); });
-        return result.get();
+        // The queued item owns the task: when the queue destroys it unrun, the task's promise
+        // breaks and the waiting caller wakes instead of blocking for ever.
+        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::forward<F>(work));
+        auto result = task->get_future();
+        post([task = std::move(task)] { (*task)(); });
+        try {
+            return result.get();
+        } catch (const std::future_error& e) {
+            if (e.code() != std::future_errc::broken_promise) throw;
+            throw std::runtime_error("MainQueue::sync: the main queue closed before the work ran");
+        }
     }
 
     /// Runs every work item that is ready, and those they post in turn; main thread only.
@@ -57,26 +64,24 @@ class MainQueue {
     /// Pumps until `done()` holds or `timeout` has passed; main thread only. Returns `done()`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-    /// Destroys the work that has not run; main thread only. Work posted afterwards is queued
-    /// as usual.
+    /// Closes the queue and destroys the work that has not run; main thread only. Work posted
+    /// afterwards is dropped and pumping runs nothing. Called by the destructor. Coroutines on
+    /// a running pool may still hold an executor of the context: stop the pool first, as
+    /// Dispatcher::shutdown does.
     void discardPending();
-
-    /// Destroys the work that has not run and drops all work posted from now on, so that
-    /// whoever waits for an item learns at once that it will never run; main thread only.
-    void close();
-    bool closed() const { return closed_.load(std::memory_order_acquire); }
+    bool closed() const;
 
     /// The Asio context behind the queue, for the few sources that build on Asio directly
-    /// (see async.hpp); opaque here so that this header stays light.
+    /// (see async.hpp); opaque here so that this header stays light. Null once closed. The
+    /// context is never replaced, so an executor taken from it stays valid until the queue
+    /// closes; the dispatcher closes it only after its pool has stopped (see async.hpp).
     void* nativeContext();
 
   private:
+    void close();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    // Orders posts against the swap of the context, so that no item lands in a context that
-    // is being discarded, or after close.
-    std::mutex postMutex_;
-    std::atomic<bool> closed_{false};
 };
 
 }  // namespace platform

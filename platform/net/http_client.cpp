@@ -139,6 +139,11 @@ struct HttpClient::Impl {
             if (transfer->easy) curl_multi_remove_handle(multi, transfer->easy.get());
             fail(*transfer, TransportError::Kind::shutDown, describe(transfer->request) + " failed: client shut down");
         }
+        // Every caller still in get() has been woken above; the mutex and the condition they
+        // wait on may go only once the last of them has left.
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiters == 0; });
+        lock.unlock();
         curl_multi_cleanup(multi);
     }
 
@@ -316,6 +321,7 @@ struct HttpClient::Impl {
     std::mutex mutex;
     std::condition_variable_any changed;
     bool stopping = false;                            // guarded by mutex
+    std::size_t waiters = 0;                          // callers inside get(); guarded by mutex
     std::vector<std::shared_ptr<Transfer>> toAdd;     // guarded by mutex
     std::vector<std::shared_ptr<Transfer>> toCancel;  // guarded by mutex
     std::vector<std::shared_ptr<Transfer>> active;    // worker only
@@ -333,20 +339,30 @@ HttpClient& HttpClient::shared() {
 
 HttpResponse HttpClient::get(const HttpRequest& request, std::stop_token stop) {
     if (stop.stop_requested()) throw CancellationError(describe(request) + " cancelled");
+    Impl& impl = *impl_;
     auto transfer = std::make_shared<Transfer>(request);
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->toAdd.push_back(transfer);
-    }
-    curl_multi_wakeup(impl_->multi);
+    std::unique_lock lock(impl.mutex);
+    if (impl.stopping)
+        throw TransportError(TransportError::Kind::shutDown, describe(request) + " failed: client shut down");
+    impl.toAdd.push_back(transfer);
+    // Counted while inside, so that destruction waits for this call to leave the mutex; the
+    // count falls and the destructor is woken under the lock, as the last touch of `impl`.
+    ++impl.waiters;
+    struct Leave {
+        Impl& impl;
+        ~Leave() {
+            if (--impl.waiters == 0 && impl.stopping) impl.changed.notify_all();
+        }
+    } leave{impl};
+    lock.unlock();
+    curl_multi_wakeup(impl.multi);
 
-    std::unique_lock lock(impl_->mutex);
-    if (!impl_->changed.wait(lock, stop, [&] { return transfer->done; })) {
+    lock.lock();
+    if (!impl.changed.wait(lock, stop, [&] { return transfer->done; })) {
         // Hand the transfer back to the worker to abort; it keeps the transfer alive until then.
         transfer->cancelled = true;
-        impl_->toCancel.push_back(transfer);
-        lock.unlock();
-        curl_multi_wakeup(impl_->multi);
+        impl.toCancel.push_back(transfer);
+        curl_multi_wakeup(impl.multi);
         throw CancellationError(describe(request) + " cancelled");
     }
     if (transfer->errorKind) throw TransportError(*transfer->errorKind, transfer->errorMessage);

@@ -46,7 +46,8 @@ class HttpClient {
 
     explicit HttpClient(Options options);
     HttpClient();
-    /// Fails the requests still in flight with TransportError::Kind::shutDown and joins the worker.
+    /// Fails the requests still in flight with TransportError::Kind::shutDown, joins the worker
+    /// and waits until every caller has left get(); only then is anything freed.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -118,4 +118,74 @@ TEST(Dispatcher, WorkPostedAfterShutdownIsDestroyedUnrun) {
     }
 }
 
+// A caller blocked in sync() must wake when its work can never run, not wait for ever; and
+// posts racing the queue's closing must neither crash nor race (ThreadSanitizer checks).
+TEST(Dispatcher, ClosingTheMainQueueEndsWaitingCallersAndRacingPosts) {
+    platform::Dispatcher dispatcher(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread poster([&] {
+        while (!stop.load()) {
+            dispatcher.main().post([] {});
+            ++posted;
+        }
+    });
+    ASSERT_TRUE(dispatcher.main().pumpUntil([&] { return posted.load() > 100; }, 10s));
+    dispatcher.shutdown();
+    stop = true;
+    poster.join();
+    EXPECT_EQ(dispatcher.main().pump(), 0u);
+
+    auto waiter = std::async(std::launch::async, [&] { return dispatcher.main().sync([] { return 1; }); });
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready) << "sync() never returned";
+    EXPECT_THROW(waiter.get(), std::runtime_error);
+}
+
+// Work queued on the pool when it is discarded must not keep a group's awaiting coroutine
+// alive: the children, the group and the awaiting frame all go (LeakSanitizer checks).
+TEST(Dispatcher, ShutdownReleasesAGroupWhoseChildrenNeverRan) {
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = token;
+    {
+        platform::Dispatcher dispatcher(1);
+        auto parent = [](platform::Dispatcher& d, std::shared_ptr<int> held) -> platform::async::Task<void> {
+            std::vector<platform::async::Task<void>> tasks;
+            for (int i = 0; i < 4; ++i) tasks.push_back(platform::async::onMain(d.main(), [held] { return; }));
+            co_await platform::async::whenAll(d.background(), std::move(tasks));
+        };
+        platform::async::detach(dispatcher.background(), parent(dispatcher, std::move(token)));
+        // The children wait on the main queue, which is never pumped.
+        dispatcher.shutdown();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
+// A child that throws must reach the awaiting coroutine once every child has ended.
+TEST(Dispatcher, GroupRethrowsTheFailureOfAChild) {
+    platform::Dispatcher dispatcher(2);
+    std::atomic<int> ran{0};
+    std::promise<std::string> caught;
+    auto future = caught.get_future();
+    auto parent = [&]() -> platform::async::Task<void> {
+        std::vector<platform::async::Task<void>> tasks;
+        for (int i = 0; i < 5; ++i) {
+            tasks.push_back([](int n, std::atomic<int>& count) -> platform::async::Task<void> {
+                ++count;
+                if (n == 2) throw std::runtime_error("child 2 failed");
+                co_return;
+            }(i, ran));
+        }
+        try {
+            co_await platform::async::whenAll(dispatcher.background(), std::move(tasks));
+            caught.set_value("nothing");
+        } catch (const std::exception& e) {
+            caught.set_value(e.what());
+        }
+    };
+    platform::async::detach(dispatcher.background(), parent());
+    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.get(), "child 2 failed");
+    EXPECT_EQ(ran.load(), 5);
+}
+
 }  // namespace

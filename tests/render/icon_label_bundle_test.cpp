@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,8 @@ struct LayoutCase {
     Point labelAt;
     Point inGap;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Composition : public ScreenScale, public ::testing::WithParamInterface<LayoutCase> {};
 

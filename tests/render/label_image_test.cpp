@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +82,8 @@ struct TypingCase {
     HVModelPropertyKey key;
     std::optional<HVPropertyValue> value;  // none: the key is left out
 };
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 class LabelTyping : public LabelImage, public ::testing::WithParamInterface<TypingCase> {};
 

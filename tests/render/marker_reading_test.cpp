@@ -191,15 +191,99 @@ TEST_F(MarkerReadingTest, BottomPlacementWithLabelOnTopUsesTheHeightRatio) {
     EXPECT_DOUBLE_EQ(state->markerAnchor.y, std::min(24.0, hl) / std::max(24.0, hl));
 }
 
-// A label-only marker keeps whatever anchors it had and sends nothing to the main queue.
-TEST_F(MarkerReadingTest, LabelOnlyMarkerLeavesAnchorsAlone) {
+// A label-only marker is anchored at its centre and sends nothing to the main queue.
+TEST_F(MarkerReadingTest, LabelOnlyMarkerIsAnchoredAtItsCentre) {
     state->markerAnchor = {0.3, 0.7};
     state->update(model(labelled("Office 204")));
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
-    EXPECT_EQ(state->markerAnchor, (Point{0.3, 0.7}));
+    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+    EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
     EXPECT_FALSE(state->InfoWindowAnchorPoint);
     EXPECT_EQ(runMainQueue(), 0u);
     EXPECT_EQ(state->markerIcon, state->imageBundle->label);
+}
+
+// The anchor's x is the icon's middle (or edge) where the composition placed it, whichever
+// side of the icon the label stands on.
+TEST_F(MarkerReadingTest, IconAndLabelAnchorFindsTheIconInEveryLayout) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> labelAnchor;
+        std::optional<std::string> placement;
+        // The expected anchor x from the icon's left edge, its width and the image's width.
+        double (*x)(double iconLeft, double iconWidth, double width);
+    };
+    const auto centre = [](double l, double w, double W) { return (l + w / 2) / W; };
+    const auto left = [](double l, double, double W) { return l / W; };
+    const auto right = [](double l, double w, double W) { return (l + w) / W; };
+    for (const Case& c :
+         {Case{"label right of icon", std::nullopt, std::nullopt, centre},
+          Case{"label left of icon", "right", "middle", centre},
+          Case{"label left of icon, icon left", "right", "left", left},
+          Case{"label left of icon, icon right", "right", "right", right},
+          Case{"label above icon", "bottom", "middle", centre}, Case{"label below icon", "top", "middle", centre}}) {
+        SCOPED_TRACE(c.name);
+        auto feature = labelled("Harbour Cafe");
+        if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
+        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
+        state->update(model(feature, icon(20, 20)));
+        const auto& bundle = *state->imageBundle;
+        ASSERT_TRUE(bundle.both && bundle.label);
+        const double wl = bundle.labelSize.width, W = bundle.both->size().width;
+        // Where the icon stands, from the layout rules rather than from the bundle.
+        const double iconLeft = !c.labelAnchor ? 0.0 : *c.labelAnchor == "right" ? wl + 3 : (W - 20) / 2;
+        EXPECT_DOUBLE_EQ(state->markerAnchor.x, c.x(iconLeft, 20, W));
+        EXPECT_DOUBLE_EQ(state->markerAnchor.y, 0.5);
+    }
+}
+
+// Whatever image the marker-state hook picks, the anchor that belongs to it comes with it.
+TEST_F(MarkerReadingTest, ShownImageBringsItsOwnAnchor) {
+    auto feature = labelled("Harbour Cafe");
+    feature.properties[Key::markerIconPlacement] = std::string("bottom");
+    feature.properties[Key::labelAnchor] = std::string("left");
+    state->update(model(feature, icon(20, 20)));
+    ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
+    const Point combined = state->markerAnchor;
+    ASSERT_NE(combined, (Point{0.5, 1.0}));
+    struct Case {
+        MarkerState shown;
+        Point anchor;
+    };
+    for (const Case& c : {Case{MarkerState::VISIBLE_ICON, {0.5, 1.0}}, Case{MarkerState::VISIBLE_LABEL, {0.5, 0.5}},
+                          Case{MarkerState::VISIBLE_ICON_LABEL, combined}}) {
+        SCOPED_TRACE(static_cast<int>(c.shown));
+        state->deltaOperations.removeAll();
+        state->setMarkerState(c.shown);
+        EXPECT_EQ(state->markerAnchor, c.anchor);
+        EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
+    }
+    // Hidden: the anchor stays.
+    state->deltaOperations.removeAll();
+    state->setMarkerState(MarkerState::INVISIBLE);
+    EXPECT_EQ(state->markerAnchor, combined);
+    EXPECT_FALSE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
+
+    // An update that keeps only the label draws it centred, not where the pair stood.
+    feature.properties.erase(Key::markerIconPlacement);
+    state->update(model(feature));
+    EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
+    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+}
+
+// Stacked with both heights zero: a finite anchor that, once applied, is not set again.
+TEST_F(MarkerReadingTest, ZeroHeightStackedMarkerGetsAFiniteAnchor) {
+    auto feature = iconOnly();
+    feature.properties[Key::markerLabel] = std::int64_t{7};  // label present, but no label image
+    feature.properties[Key::markerIconPlacement] = std::string("bottom");
+    feature.properties[Key::labelAnchor] = std::string("top");
+    state->update(model(feature, icon(20, 0)));
+    ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
+    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+    state->render();
+    const auto sets = state->marker->setterCounts()[gms::Attribute::groundAnchor];
+    state->render();
+    EXPECT_EQ(state->marker->setterCounts()[gms::Attribute::groundAnchor], sets);
 }
 
 TEST_F(MarkerReadingTest, AreaAndPositionFallBackAsDocumented) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "platform/mapsdk/marker.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/overlap_engine.hpp"
@@ -50,6 +56,8 @@ struct PairCase {
     double dx, dy;    // where the demoted marker's centre lies from the kept one's
     S keptAfter, demotedAfter;
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlapPolicyTest : public OverlapEngineTest, public ::testing::WithParamInterface<PairCase> {};
 
@@ -128,6 +136,58 @@ TEST_F(OverlapEngineTest, TiesKeepTheCandidate) {
     run({a, b}, HVCollisionHandling::hide);
     EXPECT_EQ(a->markerState(), S::INVISIBLE);
     EXPECT_EQ(b->markerState(), S::VISIBLE_ICON);
+}
+
+// Texts are compared whole: an embedded NUL neither ends a text nor makes it empty.
+TEST_F(OverlapEngineTest, TextsWithAnEmbeddedNulAreComparedWhole) {
+    struct Case {
+        std::string kept, demoted;
+    };
+    double y = 100;
+    for (const Case& c : {Case{std::string("a\0b", 3), std::string("a\0c", 3)}, Case{"", std::string(1, '\0')}}) {
+        SCOPED_TRACE(testing::PrintToString(c.kept) + " before " + testing::PrintToString(c.demoted));
+        // Visited first and tied on everything but the text, so only the text keeps it.
+        auto visiting = view("visiting" + std::to_string(y), 100, y, S::VISIBLE_ICON);
+        auto candidate = view("candidate" + std::to_string(y), 105, y, S::VISIBLE_ICON);
+        visiting->markerPosition->longitude = candidate->markerPosition->longitude;
+        visiting->infoWindowText = c.kept;
+        candidate->infoWindowText = c.demoted;
+        run({visiting, candidate}, HVCollisionHandling::hide);
+        EXPECT_EQ(visiting->markerState(), S::VISIBLE_ICON);
+        EXPECT_EQ(candidate->markerState(), S::INVISIBLE);
+        y += 200;
+    }
+}
+
+// Areas sort ascending with NaN after every number, NaNs in model order.
+TEST_F(OverlapEngineTest, NaNAreasSortAfterNumbersInModelOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::shared_ptr<ViewState>> views;
+    const std::vector<std::pair<std::string, double>> areas = {{"n1", nan}, {"three", 3}, {"n2", nan},
+                                                               {"one", 1},  {"n3", nan},  {"two", 2}};
+    for (const auto& [id, area] : areas) views.push_back(view(id, 0, 0, S::VISIBLE_ICON, area));
+    OverlapEngine engine(views, f.mapView->projection(), HVCollisionHandling::hide);
+    engine.sortViews();
+    std::vector<std::string> order;
+    for (const auto& v : engine.views()) order.push_back(v->id);
+    EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three", "n1", "n2", "n3"}));
+}
+
+// A camera that moves while the engine runs must not mix two cameras: here the far marker's
+// box under the new camera lands on the pair's old corners, and would be hidden for it.
+TEST_F(OverlapEngineTest, CameraMovingDuringARunDoesNotHideAMarkerThatOverlapsNothing) {
+    auto a = view("a", 100, 100, S::VISIBLE_ICON, 1);
+    auto b = view("b", 105, 100, S::VISIBLE_ICON, 2);
+    auto far = view("far", 300, 100, S::VISIBLE_ICON, 3);
+    OverlapEngine engine({a, b, far}, f.mapView->projection(), HVCollisionHandling::hide);
+    engine.sortViews();
+    const auto viewport = f.mapView->viewportSize();
+    const auto target = f.mapView->projection().coordinateForPoint({viewport.width / 2 + 200, viewport.height / 2});
+    f.mapView->setCamera({target, 17.0f, 0, 0});  // everything moves 200 points left
+    for (const auto& v : engine.views()) engine.visit(v);
+    EXPECT_EQ(a->markerState(), S::VISIBLE_ICON);
+    EXPECT_EQ(b->markerState(), S::INVISIBLE);
+    EXPECT_EQ(far->markerState(), S::VISIBLE_ICON);
 }
 
 // Markers are found by their corners: two crossing bars with no corner in the other are not.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
 
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/marker.hpp"
@@ -270,6 +275,32 @@ TEST_F(ViewStateTest, PolygonAttributesAndVisibilityReachEveryPolygon) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(state->floorPlanPolygons.front()->userData()));
 }
 
+// One render must give a new area polygon everything, whatever order update() recorded the
+// operations in: on the map, its view state as user data, tappable.
+TEST_F(ViewStateTest, OneRenderCompletesNewPolygonsWhateverTheRecordingOrder) {
+    const std::vector<StateOperation> kinds = {StateOperation::POLYGON_VISIBILITY, StateOperation::POLYGON_CLICKABLE,
+                                               StateOperation::POLYGON_GEOMETRY};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "geometry recorded first" : "geometry recorded last");
+        auto state = makeState();
+        state->polygonState = PolygonState::VISIBLE;
+        state->polygonGeometries = std::vector{square(0, 0)};
+        state->polygonClickable = true;
+        if (reversed)
+            for (auto it = kinds.rbegin(); it != kinds.rend(); ++it) state->record(*it);
+        else
+            for (const auto kind : kinds) state->record(kind);
+        state->render();
+        ASSERT_EQ(state->polygons.size(), 1u);
+        const auto& p = state->polygons.front();
+        EXPECT_EQ(p->map(), f.mapView);
+        EXPECT_TRUE(p->tappable());
+        const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&p->userData());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->lock(), state);
+    }
+}
+
 TEST_F(ViewStateTest, Model2DImageLaysTheOverlayOverItsSizeOnTheGround) {
     auto state = makeState();
     auto image = solidImage(8, 8);
@@ -338,6 +369,18 @@ struct ZCase {
     std::int32_t polygon, floorPlan, model2D;
 };
 
+void PrintTo(const ZCase& c, std::ostream* os) { *os << "area " << c.area; }
+
+// "area_0_5", "area_minus_5", "area_1200000": the area as a test name may spell it.
+std::string zCaseName(const ::testing::TestParamInfo<ZCase>& info) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << std::abs(info.param.area);
+    std::string digits = text.str();
+    if (digits.ends_with(".0")) digits.resize(digits.size() - 2);
+    std::replace(digits.begin(), digits.end(), '.', '_');
+    return std::string(info.param.area < 0 ? "area_minus_" : "area_") + digits;
+}
+
 class ZIndexTest : public ::testing::TestWithParam<ZCase> {};
 
 TEST_P(ZIndexTest, FormulasGiveTheBandsWorkedValues) {
@@ -361,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Areas, ZIndexTest,
                                            ZCase{199998, 0, 1000000, 0}, ZCase{199999, 0, 2000000, 0},
                                            ZCase{700000, 0, 1499999, 0}, ZCase{2999, 0, 0, 1202001},
                                            ZCase{3000, 0, 0, 2404001}, ZCase{1202000, 0, 0, 1205001},
-                                           ZCase{-5, 1202005, 1200003, 1205005}));
+                                           ZCase{-5, 1202005, 1200003, 1205005}),
+                         zCaseName);
 
 TEST(ZIndex, NonFiniteAreaHasNone) {
     for (double a : {std::nan(""), std::numeric_limits<double>::infinity()}) {

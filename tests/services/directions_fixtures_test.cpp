@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ struct Fixture {
     double duration;                       // of the first route, summed over its legs
     double distance;
 };
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
 
 class DirectionsFixture : public testing::TestWithParam<Fixture> {};
 

@@ -238,5 +238,29 @@ TEST(Redaction, MasksEveryFormAKeyComesBackIn) {
     }
 }
 
+// Catches a client that frees what its waiting callers still touch: destruction must end every
+// call in get() with a shutdown error first.
+TEST(HttpClient, DestructionEndsEveryWaitingCallWithAShutdownError) {
+    LoopbackServer server;
+    server.setHandler([&server](const httplib::Request&, httplib::Response& response) {
+        server.holdUntilReleased();
+        response.set_content("{}", "application/json");
+    });
+    auto client = std::make_unique<HttpClient>();
+    std::vector<std::future<HttpResponse>> replies;
+    for (int i = 0; i < 3; ++i) replies.push_back(getAsync(*client, {server.url("/held"), {}}));
+    // Every caller must be inside get() (its request at the server) before the client goes.
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (server.seen().size() < replies.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(server.seen().size(), replies.size());
+    client.reset();
+    for (auto& reply : replies) {
+        const auto error = transportErrorOf(reply);
+        EXPECT_EQ(error.kind(), TransportError::Kind::shutDown) << error.what();
+    }
+    server.release();
+}
+
 }  // namespace
 }  // namespace platform
