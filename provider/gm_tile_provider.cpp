@@ -57,14 +57,15 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
         bool ran = false;
     };
 
-    // Main thread. Only the first request of a burst wakes a worker; the workers wake more
-    // of their own while work waits (see work), so that the main thread pays for one post per
-    // burst rather than one per tile.
+    // Main thread. A request wakes a worker only when every worker is busy fetching (a slow
+    // provider must not hold the queue up behind one worker); the workers wake more of their
+    // own while work waits (see work), so that the main thread pays for a few posts per burst
+    // rather than one per tile.
     void add(Request request, platform::Dispatcher& dispatcher) {
         {
             std::lock_guard lock(mutex);
             pending.push_back(std::move(request));
-            if (workers > 0) return;
+            if (workers >= dispatcher.background().threadCount() || fetching < workers) return;
             ++workers;
         }
         startWorker(dispatcher);
@@ -89,7 +90,8 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
         for (;;) {
             {
                 // A worker takes its share of what waits, so that the lock is taken once per
-                // share rather than once per tile, while the others still get work. Finding
+                // share rather than once per tile, while every pool thread still gets work
+                // (tiles may be slow to fetch: a share never holds up most of a burst). Finding
                 // nothing and leaving is one step under the lock, so that a request added
                 // meanwhile either is found here or starts a worker of its own.
                 std::lock_guard lock(mutex);
@@ -97,13 +99,15 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
                     --workers;
                     return;
                 }
-                const std::size_t share = std::clamp<std::size_t>(pending.size() / workers, 1, kMaxShare);
+                const std::size_t share =
+                    std::clamp<std::size_t>(pending.size() / dispatcher.background().threadCount(), 1, kMaxShare);
                 for (std::size_t i = 0; i < share; ++i) {
                     taken.push_back(std::move(pending.front()));
                     pending.pop_front();
                 }
                 helper = !pending.empty() && workers < dispatcher.background().threadCount();
                 if (helper) ++workers;
+                ++fetching;
             }
             if (helper) startWorker(dispatcher);
             for (auto& request : taken) {
@@ -116,6 +120,7 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
             }
             {
                 std::lock_guard lock(mutex);
+                --fetching;
                 std::move(taken.begin(), taken.end(), std::back_inserter(fetched));
                 taken.clear();
                 if (batchPosted) continue;
@@ -146,6 +151,7 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
     std::deque<Request> pending;   // guarded by mutex
     std::vector<Request> fetched;  // guarded by mutex
     unsigned workers = 0;          // guarded by mutex
+    unsigned fetching = 0;         // workers inside getTile; guarded by mutex
     bool batchPosted = false;      // guarded by mutex
 };
 
