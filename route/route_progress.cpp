@@ -17,32 +17,28 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 RouteProgress::RouteProgress(std::vector<platform::Coordinate> coordinates) : coordinates_(std::move(coordinates)) {
     if (coordinates_.size() < 2) return;
-    legs_.reserve(coordinates_.size() - 1);
+    reached_.reserve(coordinates_.size());
+    reached_.push_back(0.0);
     for (std::size_t k = 0; k + 1 < coordinates_.size(); ++k) {
-        const double d =
-            hv::HVGeometryUtils::distance(hv::HVGeoPoint(coordinates_[k]), hv::HVGeoPoint(coordinates_[k + 1]));
-        legs_.push_back(d);
-        total_ += d;
+        total_ += hv::HVGeometryUtils::distance(hv::HVGeoPoint(coordinates_[k]), hv::HVGeoPoint(coordinates_[k + 1]));
+        reached_.push_back(total_);
     }
 }
 
 gms::MutablePath RouteProgress::pathAt(double value) const {
-    if (value == 1.0) return gms::MutablePath(coordinates_);
-    std::vector<platform::Coordinate> result;
-    if (coordinates_.empty()) return gms::MutablePath(std::move(result));
+    if (value == 1.0 || coordinates_.size() < 2) return gms::MutablePath(coordinates_);
     const double target = total_ * value;
-    double covered = 0.0;
-    result.push_back(coordinates_.front());
-    for (std::size_t i = 1; i < coordinates_.size(); ++i) {
-        const double d = legs_[i - 1];
-        if (target < covered + d) {
-            const platform::Coordinate from = coordinates_[i - 1];
-            result.push_back(destinationPoint(from, target - covered,
-                                              hv::HVGeometryUtils::bearingBetweenPoints(from, coordinates_[i])));
-            break;
-        }
-        result.push_back(coordinates_[i]);
-        covered += d;
+    // The walk passes vertex i while target ≥ reached_[i], the sum of the legs before it taken
+    // in order; so the first vertex not passed is the first whose sum exceeds the target.
+    const auto next =
+        static_cast<std::size_t>(std::upper_bound(reached_.begin() + 1, reached_.end(), target) - reached_.begin());
+    std::vector<platform::Coordinate> result;
+    result.reserve(next + 1);
+    result.insert(result.end(), coordinates_.begin(), coordinates_.begin() + static_cast<std::ptrdiff_t>(next));
+    if (next < coordinates_.size()) {
+        const platform::Coordinate from = coordinates_[next - 1];
+        result.push_back(destinationPoint(from, target - reached_[next - 1],
+                                          hv::HVGeometryUtils::bearingBetweenPoints(from, coordinates_[next])));
     }
     return gms::MutablePath(std::move(result));
 }

@@ -8,9 +8,9 @@
 
 namespace hvgm {
 
-/// A route measured once for its progress line: its coordinates, the length of each leg and
-/// the total, in metres by the core SDK's distance. Each frame then walks the legs without
-/// measuring again. A value; any thread.
+/// A route measured once for its progress line: its coordinates and the distance along it to
+/// each of them, in metres by the core SDK's distance. A frame then finds the leg it ends on by
+/// a binary search, without measuring again. A value; any thread.
 class RouteProgress {
   public:
     RouteProgress() = default;
@@ -31,7 +31,9 @@ class RouteProgress {
 
   private:
     std::vector<platform::Coordinate> coordinates_;
-    std::vector<double> legs_;  // legs_[k]: coordinate k to k + 1
+    // reached_[i]: metres from the first coordinate to coordinate i along the route, summed leg
+    // by leg in order, as a walk along it would add them.
+    std::vector<double> reached_;
     double total_ = 0.0;
 };
 

@@ -302,7 +302,10 @@ TEST_F(RouteRendererTest, DroppingTheRendererStopsItsAnimation) {
     apply(fullRoute(), true, true);
     drawn(4);
     const std::weak_ptr<ValueAnimator> animator = renderer->valueAnimator();
+    // Work the renderer queue has just run may let go of its last hold a moment later.
+    const std::weak_ptr<GMRouteRenderer> gone = renderer;
     renderer.reset();
+    ASSERT_TRUE(f.pumpUntil([&] { return gone.expired(); }));
     frameAt(0.2);
     EXPECT_TRUE(animator.expired());
     EXPECT_EQ(ValueAnimator::count(), 0u);
