@@ -37,12 +37,18 @@ class ViewState;
 /// Threads: every member may be called from any thread and returns at once. Building, smoothing
 /// and measuring paths and computing the progress line's frames run on the renderer's serial
 /// queue "Halvora.GoogleMapsRouteRenderer" on the map view's background pool; map objects are
-/// made and changed only on the map view's main queue. moveCamera reads the camera on the main
-/// thread: called elsewhere it waits for the main queue to be pumped.
+/// made and changed only on the map view's main queue. moveCamera measures where it can read
+/// the camera: on the main thread, or else in work it posts to the main queue; zoomToFit called
+/// off the main thread waits for the main queue to be pumped.
+///
+/// Routes are drawn in call order, and a later apply or clear supersedes an earlier apply whose
+/// drawing has not reached the map yet: its line, markers and animation are then not drawn.
+/// Progress frames of an animation that was stopped or replaced are dropped.
 ///
 /// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
 /// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
-/// the last owner stops it. The renderer keeps the map view's dispatcher alive.
+/// the last owner stops it; what is on the map stays there. The renderer keeps the map view's
+/// dispatcher alive: let the application's reference be the last one.
 class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_shared_from_this<GMRouteRenderer> {
   public:
     /// A renderer for `map` (may be null: it then draws nothing).

@@ -85,6 +85,14 @@ class RouteRendererTest : public ::testing::Test {
         ASSERT_TRUE(f.pumpUntil([&] { return renderer->polyline() != before && renderer->views().size() == markers; }));
         f.main().pump();
     }
+    // A repeating animation over the full route, its progress line drawn part of the way.
+    void runningAnimation() {
+        apply(fullRoute(), true, true);
+        drawn(4);
+        frameAt(0.2);
+        frameAt(0.5);
+        ASSERT_NE(renderer->animationPolyline(), nullptr);
+    }
     void frameAt(double t) {
         now_->store(t);
         ValueAnimator::stepFrame();
@@ -195,12 +203,11 @@ TEST_F(RouteRendererTest, ClearRemovesEverythingAndIsHarmlessWithNothingDrawn) {
     f.main().pump();
     EXPECT_EQ(f.mapView->overlayCount(), 0u);
 
-    apply(fullRoute(), true, true);
-    drawn(4);
-    frameAt(0.2);
-    frameAt(0.5);
-    ASSERT_NE(renderer->animationPolyline(), nullptr);
+    runningAnimation();
+    const auto animator = renderer->valueAnimator();
     renderer->clear();
+    EXPECT_FALSE(animator->isAnimating());
+    EXPECT_TRUE(animator->isDisposed());
     f.main().pump();
     EXPECT_EQ(f.mapView->overlayCount(), 0u);
     EXPECT_EQ(renderer->polyline(), nullptr);
@@ -262,13 +269,9 @@ TEST_F(RouteRendererTest, ProgressLineFollowsTheFramesAndANonRepeatingEndClearsT
 }
 
 TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheProgressLine) {
-    apply(fullRoute(), true, true);
-    drawn(4);
-    frameAt(0.2);
-    frameAt(0.5);
+    runningAnimation();
     const auto first = renderer->valueAnimator();
     const auto progress = renderer->animationPolyline();
-    ASSERT_NE(progress, nullptr);
 
     apply(fullRoute(), true, true);
     drawn(4);
@@ -282,12 +285,10 @@ TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheP
 }
 
 TEST_F(RouteRendererTest, ApplyWithoutAnimationKeepsTheStoppedAnimatorAndTheLastProgressLine) {
-    apply(fullRoute(), true, true);
-    drawn(4);
-    frameAt(0.2);
-    frameAt(0.5);
+    runningAnimation();
     const auto first = renderer->valueAnimator();
     const auto progress = renderer->animationPolyline();
+    const auto lastPath = progress->path();
 
     apply(fullRoute());
     drawn(4);
@@ -295,6 +296,7 @@ TEST_F(RouteRendererTest, ApplyWithoutAnimationKeepsTheStoppedAnimatorAndTheLast
     EXPECT_EQ(renderer->valueAnimator(), first);
     EXPECT_FALSE(first->isAnimating());
     EXPECT_EQ(progress->map(), f.mapView);
+    EXPECT_EQ(progress->path(), lastPath);
     EXPECT_EQ(overlays("marker"), 4u);
 }
 
