@@ -72,15 +72,19 @@ hv::RouteViewModelProducer route(std::size_t points) {
     return r;
 }
 
-// Pumps the main queue until `done`, adding the main thread's CPU time spent in its work.
+// Pumps the main queue until `done`, adding the main thread's CPU time spent running its work.
 template <class F>
 bool pumpUntil(platform::MainQueue& main, F done, double& mainSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!done()) {
         const double before = threadCpuSeconds();
         const std::size_t ran = main.pump();
-        mainSeconds += threadCpuSeconds() - before;
-        if (ran == 0) std::this_thread::yield();
+        // Empty pumps while the renderer queue works are this loop's own cost, not the step's.
+        if (ran == 0) {
+            std::this_thread::yield();
+        } else {
+            mainSeconds += threadCpuSeconds() - before;
+        }
         if (std::chrono::steady_clock::now() > deadline) return false;
     }
     return true;
