@@ -13,7 +13,7 @@ std::shared_ptr<GMPositionPresenter> GMPositionPresenter::create(const std::shar
 
 GMPositionPresenter::GMPositionPresenter(const std::shared_ptr<gms::MapView>& map)
     : map_(map),
-      dispatcher_(map ? map->sharedDispatcher() : nullptr),
+      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink()),
       marker_(gms::Marker::create({0.0, 0.0})),
       circle_(gms::Circle::create({0.0, 0.0}, 0.0)) {
     marker_->setGroundAnchor({0.5, 0.5});
@@ -23,9 +23,9 @@ GMPositionPresenter::GMPositionPresenter(const std::shared_ptr<gms::MapView>& ma
 }
 
 void GMPositionPresenter::enqueue(std::function<void(GMPositionPresenter&)> step) {
-    const auto dispatcher = dispatcher_.lock();
-    if (!dispatcher) return;
-    dispatcher->main().post([self = shared_from_this(), step = std::move(step)] { step(*self); });
+    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
+        dispatcher.main().post([self = shared_from_this(), step = std::move(step)] { step(*self); });
+    });
 }
 
 void GMPositionPresenter::apply(platform::Coordinate position, platform::ImagePtr markerIcon, double markerBearing,

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/core/hv_position_presenter.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 
 namespace gms {
 class Circle;
@@ -48,7 +49,7 @@ class GMPositionPresenter final : public hv::HVPositionPresenter,
     void enqueue(std::function<void(GMPositionPresenter&)> step);
 
     const std::weak_ptr<gms::MapView> map_;
-    const std::weak_ptr<platform::Dispatcher> dispatcher_;
+    const platform::DispatcherLink dispatcher_;
     const std::shared_ptr<gms::Marker> marker_;
     const std::shared_ptr<gms::Circle> circle_;
 };

@@ -7,8 +7,7 @@
 
 #include "platform/core/hv_geo_bounds.hpp"
 #include "platform/core/hv_geometry_utils.hpp"
-#include "platform/dispatch/background_pool.hpp"
-#include "platform/dispatch/dispatcher.hpp"
+#include "platform/dispatch/serial_queue.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
 #include "platform/mapsdk/geometry_utils.hpp"
@@ -65,10 +64,8 @@ std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(const std::shared_ptr<g
 
 GMRouteRenderer::GMRouteRenderer(const std::shared_ptr<gms::MapView>& map)
     : map_(map),
-      dispatcher_(map ? map->sharedDispatcher() : nullptr),
-      queue_(dispatcher_
-                 ? std::make_unique<platform::SerialQueue>(dispatcher_->background(), "Halvora.GoogleMapsRouteRenderer")
-                 : nullptr) {}
+      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink()),
+      queue_(map ? std::make_unique<platform::SerialQueue>(dispatcher_, "Halvora.GoogleMapsRouteRenderer") : nullptr) {}
 
 GMRouteRenderer::~GMRouteRenderer() {
     // Frames hold the renderer weakly: with the renderer gone its animation has nothing to draw.
@@ -96,7 +93,7 @@ std::shared_ptr<ValueAnimator> GMRouteRenderer::valueAnimator() const {
 }
 
 void GMRouteRenderer::postToMain(std::function<void()> work) const {
-    if (dispatcher_) dispatcher_->main().post(std::move(work));
+    dispatcher_.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
 }
 
 void GMRouteRenderer::stop(const std::shared_ptr<ValueAnimator>& animator) {

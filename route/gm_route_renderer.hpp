@@ -11,6 +11,7 @@
 #include "platform/base/coordinate.hpp"
 #include "platform/base/geometry.hpp"
 #include "platform/core/hv_route_renderer.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/path.hpp"
 
 namespace gms {
@@ -47,8 +48,8 @@ class ViewState;
 ///
 /// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
 /// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
-/// the last owner stops it; what is on the map stays there. The renderer keeps the map view's
-/// dispatcher alive: let the application's reference be the last one.
+/// the last owner stops it; what is on the map stays there. The renderer never keeps the map
+/// view's dispatcher alive: once the application has shut it down, nothing more is drawn.
 class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_shared_from_this<GMRouteRenderer> {
   public:
     /// A renderer for `map` (may be null: it then draws nothing).
@@ -103,8 +104,8 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void postToMain(std::function<void()> work) const;
 
     const std::weak_ptr<gms::MapView> map_;
-    // The map view's dispatcher, kept so that the renderer queue's pool outlives the queue.
-    const std::shared_ptr<platform::Dispatcher> dispatcher_;
+    // Never keeps the application's threads alive; with the dispatcher gone nothing is drawn.
+    const platform::DispatcherLink dispatcher_;
     const std::unique_ptr<platform::SerialQueue> queue_;
 
     // Main thread only.

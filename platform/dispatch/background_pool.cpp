@@ -45,27 +45,4 @@ unsigned BackgroundPool::threadCount() const { return impl_->threads; }
 
 void* BackgroundPool::nativeContext() { return impl_->pool ? &*impl_->pool : nullptr; }
 
-struct SerialQueue::Impl {
-    Impl(BackgroundPool& owner, std::string label)
-        : owner(owner),
-          strand(
-              boost::asio::make_strand(static_cast<boost::asio::thread_pool*>(owner.nativeContext())->get_executor())),
-          label(std::move(label)) {}
-    BackgroundPool& owner;
-    boost::asio::strand<boost::asio::thread_pool::executor_type> strand;
-    std::string label;
-};
-
-SerialQueue::SerialQueue(BackgroundPool& pool, std::string label)
-    : impl_(std::make_unique<Impl>(pool, std::move(label))) {}
-
-SerialQueue::~SerialQueue() = default;
-
-void SerialQueue::post(std::function<void()> work) {
-    if (impl_->owner.stopped()) return;
-    boost::asio::post(impl_->strand, std::move(work));
-}
-
-const std::string& SerialQueue::label() const { return impl_->label; }
-
 }  // namespace platform

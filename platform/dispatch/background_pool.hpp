@@ -37,21 +37,4 @@ class BackgroundPool {
     std::unique_ptr<Impl> impl_;
 };
 
-/// A serial queue with a label: work posted to it runs on the background pool one item at a
-/// time, in posting order. It must not outlive its pool.
-class SerialQueue {
-  public:
-    SerialQueue(BackgroundPool& pool, std::string label);
-    ~SerialQueue();
-    SerialQueue(const SerialQueue&) = delete;
-    SerialQueue& operator=(const SerialQueue&) = delete;
-
-    void post(std::function<void()> work);
-    const std::string& label() const;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
 }  // namespace platform

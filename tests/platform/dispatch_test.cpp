@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/async.hpp"
 #include "platform/dispatch/dispatcher.hpp"
+#include "platform/dispatch/serial_queue.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(MainQueue, SyncRunsInlineOnTheMainThreadAndHopsFromElsewhere) {
 
 TEST(SerialQueue, RunsOneItemAtATimeInPostingOrder) {
     platform::Dispatcher dispatcher(4);
-    platform::SerialQueue queue(dispatcher.background(), "test.serial");
+    platform::SerialQueue queue(dispatcher.link(), "test.serial");
     std::vector<int> seen;  // unguarded: the queue is the guard
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
@@ -56,6 +57,35 @@ TEST(SerialQueue, RunsOneItemAtATimeInPostingOrder) {
     EXPECT_FALSE(overlapped);
     ASSERT_EQ(seen.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+// Catches a queue that keeps the application's threads alive, runs work on a pool being torn
+// down, or leaves its items (and whatever they hold) stuck once the pool is gone: items queued
+// at shutdown and posted afterwards are destroyed unrun (LeakSanitizer checks), and the queue
+// outlives its dispatcher.
+TEST(SerialQueue, DropsItsWorkOnceTheDispatcherIsShutDownOrGone) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    std::unique_ptr<platform::SerialQueue> queue;
+    {
+        platform::Dispatcher dispatcher(1);
+        queue = std::make_unique<platform::SerialQueue>(dispatcher.link(), "test.serial");
+        std::promise<void> entered, release;
+        auto released = release.get_future().share();
+        queue->post([&entered, released] {
+            entered.set_value();
+            released.wait();
+        });
+        entered.get_future().wait();
+        queue->post([held] {});  // queued behind the running item
+        release.set_value();
+        dispatcher.shutdown();
+        queue->post([held] {});  // posted once the pool has stopped
+    }
+    queue->post([held] {});  // posted once the dispatcher is gone
+    held.reset();
+    EXPECT_TRUE(watch.expired()) << "queued work outlived the dispatcher";
+    queue.reset();
 }
 
 platform::async::Task<void> hopAndCount(platform::Dispatcher& d, std::atomic<int>& onMain, std::atomic<int>& offMain) {
