@@ -21,8 +21,6 @@ using TreePoint = bg::model::point<float, 2, bg::cs::cartesian>;
 using TreeBox = bg::model::box<TreePoint>;
 using TreeValue = std::pair<TreePoint, std::size_t>;  // a filed corner and its entry
 
-constexpr std::size_t kQueryReserve = 100;
-
 bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
 bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == MarkerState::VISIBLE_ICON_LABEL; }
 
@@ -61,25 +59,54 @@ struct OverlapEngine::Entry {
     std::string id;
     // The box its corners were filed with, so that they are taken out exactly as they went in.
     std::optional<Box> filed;
+    // The entry that holds this id in `entryById_` (the id's last view): whose visit counts.
+    std::size_t holder = 0;
+    // The info-window text in canonical composition, made at its first comparison.
+    std::optional<std::string> composed;
 };
 
 struct OverlapEngine::Tree {
-    bgi::rtree<TreeValue, bgi::rstar<4>> rtree;
+    using RTree = bgi::rtree<TreeValue, bgi::rstar<4>>;
+    RTree rtree;
+};
+
+// A visit under way: its view, and where it stands among the candidates the tree gave when it
+// began. The tree is not changed while a visit is under way, which keeps the query valid
+// across main-thread steps; what the visit changed is filed again when it ends.
+struct OverlapEngine::Visit {
+    std::shared_ptr<ViewState> view;
+    std::size_t self = 0;
+    Tree::RTree::const_query_iterator next;
+    Tree::RTree::const_query_iterator end;
+    std::vector<std::size_t> touched;
 };
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
-                             hv::HVCollisionHandling policy)
+                             hv::HVCollisionHandling policy, DeferFiling)
     : views_(std::move(views)), projection_(projection), policy_(policy), tree_(std::make_unique<Tree>()) {
-    platform::requireMainThread("OverlapEngine.init");
     entries_.reserve(views_.size());
+    entryById_.reserve(views_.size());
     for (const auto& view : views_) {
-        entries_.push_back({view, view->id, std::nullopt});
+        entries_.push_back({view, view->id, std::nullopt, 0, std::nullopt});
         entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
-        insertEntry(entries_.size() - 1);
     }
+    for (auto& entry : entries_) entry.holder = entryById_.at(entry.id);
+    visitedEntry_.assign(entries_.size(), 0);
+}
+
+OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
+                             hv::HVCollisionHandling policy)
+    : OverlapEngine(std::move(views), projection, policy, DeferFiling{}) {
+    platform::requireMainThread("OverlapEngine.init");
+    file(0, entries_.size());
 }
 
 OverlapEngine::~OverlapEngine() = default;
+
+void OverlapEngine::file(std::size_t first, std::size_t last) {
+    platform::requireMainThread("OverlapEngine.file");
+    for (std::size_t entry = first; entry < std::min(last, entries_.size()); ++entry) insertEntry(entry);
+}
 
 void OverlapEngine::sortViews() {
     // Numbers ascending, then every NaN in model order: `<` alone is no strict weak order
@@ -129,30 +156,93 @@ void OverlapEngine::removeEntry(std::size_t entry) {
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
     platform::requireMainThread("OverlapEngine.visit");
-    const auto found = entryById_.find(view->id);
-    if (found == entryById_.end() || visited_.contains(view->id)) return;
-    const std::size_t self = found->second;
-    const auto box = boxOf(entries_[self]);
-    if (!box) return;  // nothing to meet: not marked visited
-
-    std::vector<TreeValue> candidates;
-    candidates.reserve(kQueryReserve);
-    const TreeBox query(TreePoint(box->first[0], box->first[1]), TreePoint(box->second[0], box->second[1]));
-    tree_->rtree.query(bgi::intersects(query), std::back_inserter(candidates));
-
-    // A candidate filed with several corners in the box comes up once per corner.
-    for (const auto& [point, candidate] : candidates) {
-        if (candidate == self || visited_.contains(entries_[candidate].id)) continue;
-        if (view->markerState() == MarkerState::INVISIBLE) continue;
-        const auto other = entries_[candidate].viewState.lock();
-        if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
-        const auto [kept, demoted] = orderPair(self, candidate);
-        resolve(kept, demoted);
+    if (current_) {  // finish the one under way first: visits never interleave
+        continueVisit(std::nullopt);
+        endVisit();
     }
-    visited_.set(view->id, true);
+    if (!beginVisit(view)) return;
+    continueVisit(std::nullopt);
+    endVisit();
 }
 
-std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visiting, std::size_t candidate) const {
+bool OverlapEngine::visitFor(std::chrono::steady_clock::duration budget) {
+    platform::requireMainThread("OverlapEngine.visit");
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (true) {
+        if (current_) {
+            if (!continueVisit(deadline)) return false;
+            endVisit();
+        }
+        if (nextView_ >= views_.size()) return true;
+        beginVisit(views_[nextView_++]);
+        if (std::chrono::steady_clock::now() >= deadline) return nextView_ >= views_.size() && !current_;
+    }
+}
+
+bool OverlapEngine::beginVisit(const std::shared_ptr<ViewState>& view) {
+    const auto found = entryById_.find(view->id);
+    if (found == entryById_.end() || visitedEntry_[found->second]) return false;
+    const std::size_t self = found->second;
+    const auto box = boxOf(entries_[self]);
+    if (!box) return false;  // nothing to meet: not marked visited
+    const TreeBox query(TreePoint(box->first[0], box->first[1]), TreePoint(box->second[0], box->second[1]));
+    current_ = std::make_unique<Visit>();
+    current_->view = view;
+    current_->self = self;
+    current_->next = tree_->rtree.qbegin(bgi::intersects(query));
+    current_->end = tree_->rtree.qend();
+    return true;
+}
+
+bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    Visit& v = *current_;
+    // A candidate filed with several corners in the box comes up once per corner. Once the
+    // visiting marker is hidden every later candidate would be passed over: the visit ends.
+    for (std::size_t handled = 0; v.next != v.end; ++v.next) {
+        if (v.view->markerState() == MarkerState::INVISIBLE) {
+            v.next = v.end;
+            break;
+        }
+        const std::size_t candidate = v.next->second;
+        if (candidate == v.self || visitedEntry_[entries_[candidate].holder]) continue;
+        const auto other = entries_[candidate].viewState.lock();
+        if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
+        const auto [kept, demoted] = orderPair(v.self, candidate);
+        resolve(kept, demoted);
+        for (const std::size_t entry : {kept, demoted})
+            if (std::find(v.touched.begin(), v.touched.end(), entry) == v.touched.end()) v.touched.push_back(entry);
+        if (deadline && (++handled % 8) == 0 && std::chrono::steady_clock::now() >= *deadline) {
+            ++v.next;
+            return v.next == v.end;
+        }
+    }
+    return true;
+}
+
+void OverlapEngine::endVisit() {
+    const auto v = std::move(current_);
+    v->next = v->end;  // the query lets go of the tree before it changes
+    for (const std::size_t entry : v->touched) {
+        if (entry == v->self) continue;
+        removeEntry(entry);
+        insertEntry(entry);  // an INVISIBLE view has no rectangle and stays out
+    }
+    // A visited marker is passed over as a candidate from now on: it need not be found again.
+    removeEntry(v->self);
+    visitedEntry_[v->self] = 1;
+    visited_.set(v->view->id, true);
+}
+
+const std::string& OverlapEngine::composedText(std::size_t entry) {
+    auto& e = entries_[entry];
+    if (!e.composed) {
+        const auto view = e.viewState.lock();
+        e.composed = composed(view ? view->infoWindowText : std::nullopt);
+    }
+    return *e.composed;
+}
+
+std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visiting, std::size_t candidate) {
     const auto e = entries_[visiting].viewState.lock();
     const auto c = entries_[candidate].viewState.lock();
     const std::pair visitorKept{visiting, candidate};
@@ -160,8 +250,8 @@ std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visitin
     if (e->forceRender) return visitorKept;
     if (c->forceRender) return candidateKept;
     if (e->poiArea != c->poiArea) return e->poiArea < c->poiArea ? visitorKept : candidateKept;
-    const std::string eText = composed(e->infoWindowText);
-    const std::string cText = composed(c->infoWindowText);
+    const std::string& eText = composedText(visiting);
+    const std::string& cText = composedText(candidate);
     if (eText != cText) return eText < cText ? visitorKept : candidateKept;
     return longitudeOf(*e) > longitudeOf(*c) ? visitorKept : candidateKept;
 }
@@ -169,8 +259,6 @@ std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visitin
 void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
     const auto vk = entries_[kept].viewState.lock();
     const auto vd = entries_[demoted].viewState.lock();
-    removeEntry(kept);
-    removeEntry(demoted);
     switch (rawValue(policy_)) {
         case 1:
             resolveLabelFirst(*vk, *vd);
@@ -182,10 +270,8 @@ void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
             if (!vd->forceRender) vd->setMarkerState(MarkerState::INVISIBLE);
             break;
         default:
-            break;  // an unknown policy re-files the pair and changes nothing
+            break;  // an unknown policy changes nothing
     }
-    insertEntry(kept);
-    insertEntry(demoted);  // an INVISIBLE view has no rectangle and stays out
 }
 
 void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {

@@ -74,6 +74,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     class Pass;
 
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);
+    // One id of removeStaleViews, against the time `now`. Main thread.
+    void removeStaleView(const std::string& id, double now, bool forceClear);
 
     const std::weak_ptr<gms::MapView> map_;
     // The map view's dispatcher, never owned: the application's threads are the application's.

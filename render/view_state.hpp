@@ -18,6 +18,7 @@
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/path.hpp"
 #include "platform/mapsdk/projection.hpp"
+#include "render/icon_label_bundle.hpp"
 #include "render/view_state_enums.hpp"
 
 namespace gms {
@@ -182,6 +183,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // update() sends.
     platform::DispatcherLink dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
+    // What `imageBundle` was drawn from; none until the first bundle.
+    std::optional<MarkerImageInputs> imageInputs_;
     // The anchors of the icon alone and of the combined image, from the last update with a
     // combined image; the label alone is always anchored at its centre.
     platform::Point iconOnlyAnchor_{0.5, 0.5};
