@@ -19,7 +19,6 @@ namespace bgi = boost::geometry::index;
 
 using TreePoint = bg::model::point<float, 2, bg::cs::cartesian>;
 using TreeBox = bg::model::box<TreePoint>;
-using TreeValue = std::pair<TreePoint, std::size_t>;  // a filed corner and its entry
 
 bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
 bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == MarkerState::VISIBLE_ICON_LABEL; }
@@ -54,11 +53,23 @@ double longitudeOf(const ViewState& view) {
 
 }  // namespace
 
+// A filed corner's entry and the entry's filing, which tells a current corner from one the
+// entry has left (see Entry::filing).
+struct OverlapEngine::Filing {
+    std::uint32_t entry;
+    std::uint32_t filing;
+};
+
 struct OverlapEngine::Entry {
     std::weak_ptr<ViewState> viewState;
     std::string id;
-    // The box its corners were filed with, so that they are taken out exactly as they went in.
+    // The box its current corners were filed with; none when it is not in the tree.
     std::optional<Box> filed;
+    // Counts the entry's filings. Corners are never taken out of the tree: leaving it (hidden,
+    // visited, or filed again at another box) only moves this on, and a corner of an earlier
+    // filing is passed over when a query meets it. Taking points out of an R-tree full of equal
+    // points costs a search through every node that holds one, which crowds make quadratic.
+    std::uint32_t filing = 0;
     // The entry that holds this id in `entryById_` (the id's last view): whose visit counts.
     std::size_t holder = 0;
     // The info-window text in canonical composition, made at its first comparison.
@@ -66,8 +77,12 @@ struct OverlapEngine::Entry {
 };
 
 struct OverlapEngine::Tree {
+    using TreeValue = std::pair<TreePoint, Filing>;
     using RTree = bgi::rtree<TreeValue, bgi::rstar<4>>;
     RTree rtree;
+    // Until built, filed entries wait here to be packed into the tree in one go.
+    bool built = false;
+    std::vector<std::size_t> pending;
 };
 
 // A visit under way: its view, and where it stands among the candidates the tree gave when it
@@ -87,11 +102,12 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
     entries_.reserve(views_.size());
     entryById_.reserve(views_.size());
     for (const auto& view : views_) {
-        entries_.push_back({view, view->id, std::nullopt, 0, std::nullopt});
+        entries_.push_back({view, view->id, std::nullopt, 0, 0, std::nullopt});
         entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
     }
     for (auto& entry : entries_) entry.holder = entryById_.at(entry.id);
     visitedEntry_.assign(entries_.size(), 0);
+    touchedEntry_.assign(entries_.size(), 0);
 }
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
@@ -99,6 +115,7 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
     : OverlapEngine(std::move(views), projection, policy, DeferFiling{}) {
     platform::requireMainThread("OverlapEngine.init");
     file(0, entries_.size());
+    buildTree();
 }
 
 OverlapEngine::~OverlapEngine() = default;
@@ -136,22 +153,49 @@ std::optional<OverlapEngine::Box> OverlapEngine::boxOf(const Entry& entry) const
 }
 
 void OverlapEngine::insertEntry(std::size_t entry) {
-    const auto box = boxOf(entries_[entry]);
-    entries_[entry].filed = box;
-    if (!box) return;
-    const auto [min, max] = *box;
+    auto& e = entries_[entry];
+    ++e.filing;
+    e.filed = boxOf(e);
+    if (!e.filed) return;
+    const auto [min, max] = *e.filed;
+    const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
+    if (!tree_->built) {  // the first filings wait for buildTree(), which packs them at once
+        tree_->pending.push_back(entry);
+        return;
+    }
     for (const TreePoint& p :
          {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
-        tree_->rtree.insert({p, entry});
+        tree_->rtree.insert({p, filing});
 }
 
 void OverlapEngine::removeEntry(std::size_t entry) {
-    const auto box = std::exchange(entries_[entry].filed, std::nullopt);
-    if (!box) return;
-    const auto [min, max] = *box;
-    for (const TreePoint& p :
-         {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
-        tree_->rtree.remove(TreeValue{p, entry});
+    auto& e = entries_[entry];
+    if (!e.filed) return;
+    e.filed.reset();
+    ++e.filing;
+}
+
+bool OverlapEngine::isCurrent(const Filing& filing) const {
+    const auto& e = entries_[filing.entry];
+    return e.filed && e.filing == filing.filing;
+}
+
+void OverlapEngine::buildTree() {
+    if (tree_->built) return;
+    std::vector<Tree::TreeValue> points;
+    points.reserve(tree_->pending.size() * 4);
+    for (const std::size_t entry : tree_->pending) {
+        const auto& e = entries_[entry];
+        if (!e.filed) continue;
+        const auto [min, max] = *e.filed;
+        const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
+        for (const TreePoint& p : {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]),
+                                   TreePoint(max[0], min[1])})
+            points.push_back({p, filing});
+    }
+    tree_->pending = {};
+    tree_->rtree = Tree::RTree(points.begin(), points.end());
+    tree_->built = true;
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
@@ -180,6 +224,7 @@ bool OverlapEngine::visitFor(std::chrono::steady_clock::duration budget) {
 }
 
 bool OverlapEngine::beginVisit(const std::shared_ptr<ViewState>& view) {
+    buildTree();
     const auto found = entryById_.find(view->id);
     if (found == entryById_.end() || visitedEntry_[found->second]) return false;
     const std::size_t self = found->second;
@@ -203,14 +248,15 @@ bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_
             v.next = v.end;
             break;
         }
-        const std::size_t candidate = v.next->second;
+        if (!isCurrent(v.next->second)) continue;
+        const std::size_t candidate = v.next->second.entry;
         if (candidate == v.self || visitedEntry_[entries_[candidate].holder]) continue;
         const auto other = entries_[candidate].viewState.lock();
         if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
         const auto [kept, demoted] = orderPair(v.self, candidate);
         resolve(kept, demoted);
         for (const std::size_t entry : {kept, demoted})
-            if (std::find(v.touched.begin(), v.touched.end(), entry) == v.touched.end()) v.touched.push_back(entry);
+            if (!std::exchange(touchedEntry_[entry], 1)) v.touched.push_back(entry);
         if (deadline && (++handled % 8) == 0 && std::chrono::steady_clock::now() >= *deadline) {
             ++v.next;
             return v.next == v.end;
@@ -223,6 +269,7 @@ void OverlapEngine::endVisit() {
     const auto v = std::move(current_);
     v->next = v->end;  // the query lets go of the tree before it changes
     for (const std::size_t entry : v->touched) {
+        touchedEntry_[entry] = 0;
         if (entry == v->self) continue;
         removeEntry(entry);
         insertEntry(entry);  // an INVISIBLE view has no rectangle and stays out

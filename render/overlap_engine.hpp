@@ -52,6 +52,9 @@ class OverlapEngine {
 
     /// Files the markers of the views [first, last) in construction order; main thread.
     void file(std::size_t first, std::size_t last);
+    /// Packs the markers filed so far into the tree in one go; any thread, while nothing else
+    /// uses the engine. The first visit does it when nobody has. Later filings go in one by one.
+    void buildTree();
 
     /// Sorts the views by poiArea, ascending and stable, NaN areas last in their order; any
     /// thread, before the first visit.
@@ -76,8 +79,10 @@ class OverlapEngine {
     struct Entry;
     struct Tree;
     struct Visit;
+    struct Filing;
 
     std::optional<Box> boxOf(const Entry& entry) const;
+    bool isCurrent(const Filing& filing) const;
     const std::string& composedText(std::size_t entry);
     std::pair<std::size_t, std::size_t> orderPair(std::size_t visiting, std::size_t candidate);
     void resolve(std::size_t kept, std::size_t demoted);
@@ -99,6 +104,8 @@ class OverlapEngine {
     hv::HVThreadSafeDictionary<std::string, bool> visited_{"Halvora.AnonymousOperationQueue"};
     // The same as `visited_`, by the entry that holds the id, for the per-candidate test.
     std::vector<char> visitedEntry_;
+    // Entries the visit under way has changed (listed in its `touched`).
+    std::vector<char> touchedEntry_;
     std::unique_ptr<Tree> tree_;
     std::unique_ptr<Visit> current_;
     std::size_t nextView_ = 0;
