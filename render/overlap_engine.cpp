@@ -243,11 +243,13 @@ bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_
     Visit& v = *current_;
     // A candidate filed with several corners in the box comes up once per corner. Once the
     // visiting marker is hidden every later candidate would be passed over: the visit ends.
-    for (std::size_t handled = 0; v.next != v.end; ++v.next) {
+    for (std::size_t met = 0; v.next != v.end; ++v.next) {
         if (v.view->markerState() == MarkerState::INVISIBLE) {
             v.next = v.end;
             break;
         }
+        // The clock is read every few corners met, passed over or not, and only between pairs.
+        if (deadline && (++met % 16) == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
         if (!isCurrent(v.next->second)) continue;
         const std::size_t candidate = v.next->second.entry;
         if (candidate == v.self || visitedEntry_[entries_[candidate].holder]) continue;
@@ -257,10 +259,6 @@ bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_
         resolve(kept, demoted);
         for (const std::size_t entry : {kept, demoted})
             if (!std::exchange(touchedEntry_[entry], 1)) v.touched.push_back(entry);
-        if (deadline && (++handled % 8) == 0 && std::chrono::steady_clock::now() >= *deadline) {
-            ++v.next;
-            return v.next == v.end;
-        }
     }
     return true;
 }

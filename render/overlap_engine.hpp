@@ -25,11 +25,14 @@ namespace hvgm {
 /// first: small places win over large ones. The engine only changes view states' markerState,
 /// through its recording setter.
 ///
-/// Cost: a visited marker is never a candidate again, so it leaves the tree after its visit; a
-/// visit stops looking once its own marker is hidden; the markers a visit changed are filed
-/// again once, when it ends (the candidates of one visit are found in the tree as it stood when
-/// the visit began); and each info-window text is normalised once per run. So a run over n
-/// markers costs about n log n, also when they all overlap.
+/// Cost: a visited marker is never a candidate again and a hidden one has no box, so both
+/// leave the tree; a visit stops looking once its own marker is hidden; the markers a visit
+/// changed are filed again once, when it ends (the candidates of one visit are those the tree
+/// held when the visit began); and each info-window text is normalised once per run. Leaving
+/// the tree only advances the entry's filing count, and a corner of an earlier filing is passed
+/// over when met: taking equal points out of an R-tree searches every node holding one. The
+/// first filings are packed into the tree at once (buildTree). So a run over n markers costs
+/// about n log n, also when they all overlap.
 ///
 /// Threads: filing (the filing constructor and file()) and visiting run on the main thread;
 /// the deferred constructor and sortViews() on any. run() and visit() are each one

@@ -168,6 +168,7 @@ class Renderer::Pass {
             auto engine =
                 std::make_shared<OverlapEngine>(list, *camera, push.collisionHandling, OverlapEngine::DeferFiling{});
             co_await onMainSliced(main, list.size(), [&](std::size_t i) { engine->file(i, i + 1); });
+            engine->buildTree();  // packing every corner at once is too long for one main-thread step
             engine->sortViews();
             bool done = false;
             while (!done) co_await onMain(main, [&] { done = engine->visitFor(kMainStepBudget); });

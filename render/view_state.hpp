@@ -66,6 +66,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
 
     /// Reads the model into the fields and records the map operations it needs; any thread.
     /// It touches no map object, apart from info-window anchors it sends to the main queue.
+    /// The marker's image bundle is kept while everything it is drawn from is unchanged (see
+    /// MarkerImageInputs), so the marker keeps the same image objects.
     void update(const hv::HVViewModel& model);
 
     // The reading steps of update(model); any thread, no side effects.
