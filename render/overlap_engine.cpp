@@ -275,7 +275,6 @@ void OverlapEngine::endVisit() {
     // A visited marker is passed over as a candidate from now on: it need not be found again.
     removeEntry(v->self);
     visitedEntry_[v->self] = 1;
-    visited_.set(v->view->id, true);
 }
 
 const std::string& OverlapEngine::composedText(std::size_t entry) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/core/hv_collision_handling.hpp"
-#include "platform/core/hv_thread_safe_dictionary.hpp"
 #include "platform/mapsdk/projection.hpp"
 #include "render/view_state.hpp"
 
@@ -104,8 +103,9 @@ class OverlapEngine {
     hv::HVCollisionHandling policy_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> entryById_;
-    hv::HVThreadSafeDictionary<std::string, bool> visited_{"Halvora.AnonymousOperationQueue"};
-    // The same as `visited_`, by the entry that holds the id, for the per-candidate test.
+    // The visited ids, by the entry that holds each id in `entryById_`: a flag per entry rather
+    // than a table of ids, so the per-candidate test hashes nothing and a run never stops the
+    // main thread to grow a table.
     std::vector<char> visitedEntry_;
     // Entries the visit under way has changed (listed in its `touched`).
     std::vector<char> touchedEntry_;

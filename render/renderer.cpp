@@ -108,6 +108,10 @@ class Renderer::Pass {
         // 2, 3. Stale ids: in the table, not in this push. One step: the table may change
         // between steps, and a walk over it cannot be resumed safely.
         const std::vector<std::string> stale = co_await onMain(main, [&] {
+            // Room for the push's ids now, while that is cheap (an empty table after a clear, or
+            // one that already has the room): growing it in a creation step would move every
+            // entry at once.
+            self->views_.reserve(groups.size());
             std::vector<std::string> ids;
             for (const auto& [id, state] : self->views_)
                 if (!groupOf.contains(id)) ids.push_back(id);
