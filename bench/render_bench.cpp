@@ -1,30 +1,60 @@
 // A render pass over many view models, fresh (every view state created) and re-pushed
 // unchanged (every view state updated and re-rendered). Reported per pass: wall time, the time
-// the main thread spent running the pass's work, and the map mutations (setter calls).
+// the main thread spent running the pass's work, its longest single main-thread step, the
+// process's CPU time over wall time (how many cores the background work kept busy), and the
+// map mutations (setter calls), with the marker icons set among them. Beside them: one view
+// state's update() on one thread, the peak memory over a series of pushes, and the collision
+// pass against a pairwise search and a uniform grid that find the same candidates.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
+#include <unordered_map>
 
 #include "bench/venue_models.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "render/overlap_engine.hpp"
 #include "render/renderer.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU seconds of every thread of the process, user and system.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return tv(usage.ru_utime) + tv(usage.ru_stime);
+}
+
+// The peak resident set of the process so far, in MiB.
+double peakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 struct MainThreadMeter {
     double busySeconds = 0;
-    // Pumps until `done`, counting only the time spent running work.
+    double longestStepSeconds = 0;
+    // Pumps one item at a time until `done`, counting only the time spent running work.
     template <class Done>
     void pumpUntil(platform::MainQueue& main, Done done) {
         while (!done()) {
             const auto start = Clock::now();
-            if (main.pump() > 0) {
-                busySeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            if (main.pumpOne() > 0) {
+                const double step = seconds(Clock::now() - start);
+                busySeconds += step;
+                longestStepSeconds = std::max(longestStepSeconds, step);
             } else {
                 std::this_thread::yield();
             }
@@ -32,39 +62,68 @@ struct MainThreadMeter {
     }
 };
 
+// A map view, its renderer and a pass runner that pumps the main queue until the pass ends.
+struct PassRig {
+    explicit PassRig(hv::HVCollisionHandling collisions = hv::HVCollisionHandling::off) : collisions(collisions) {
+        mapView->setCamera({{52.52, 13.405}, 16.0f, 0, 0});
+    }
+    ~PassRig() { dispatcher->shutdown(); }
+
+    // Runs one pass; returns the map mutations it made.
+    std::uint64_t pass(std::vector<hv::HVViewModelPtr> models, bool force, MainThreadMeter& meter) {
+        const auto before = renderer->completedPasses();
+        const auto mutationsBefore = gms::totalMutations();
+        renderer->render(std::move(models), collisions, force);
+        meter.pumpUntil(dispatcher->main(), [&] { return renderer->completedPasses() > before; });
+        return gms::totalMutations() - mutationsBefore;
+    }
+    std::uint64_t iconSetters() const {
+        std::uint64_t n = 0;
+        for (const auto& [id, state] : renderer->views()) n += state->marker->setterCounts()[gms::Attribute::icon];
+        return n;
+    }
+
+    hv::HVCollisionHandling collisions;
+    std::shared_ptr<platform::Dispatcher> dispatcher = std::make_shared<platform::Dispatcher>();
+    std::shared_ptr<gms::MapView> mapView = gms::MapView::create(dispatcher, {1200, 1200});
+    std::shared_ptr<hvgm::Renderer> renderer = hvgm::Renderer::create(mapView);
+};
+
 void renderPass(benchmark::State& state, bool fresh,
                 hv::HVCollisionHandling collisions = hv::HVCollisionHandling::off) {
     const int count = static_cast<int>(state.range(0));
-    auto dispatcher = std::make_shared<platform::Dispatcher>();
-    auto mapView = gms::MapView::create(dispatcher, {1200, 1200});
-    mapView->setCamera({{52.52, 13.405}, 16.0f, 0, 0});
+    PassRig rig(collisions);
     const auto models = bench_support::venueModels(count, {52.52, 13.405});
-    auto renderer = hvgm::Renderer::create(mapView);
 
     MainThreadMeter measured;
     MainThreadMeter unmeasured;
     std::uint64_t mutations = 0;
-    auto pass = [&](std::vector<hv::HVViewModelPtr> ms, bool force, MainThreadMeter& meter) {
-        const auto before = renderer->completedPasses();
-        const auto mutationsBefore = gms::totalMutations();
-        renderer->render(std::move(ms), collisions, force);
-        meter.pumpUntil(dispatcher->main(), [&] { return renderer->completedPasses() > before; });
-        return gms::totalMutations() - mutationsBefore;
-    };
-
-    if (!fresh) pass(models, false, unmeasured);
+    std::uint64_t icons = 0;
+    double cpu = 0;
+    double wall = 0;
+    if (!fresh) rig.pass(models, false, unmeasured);
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
-            pass({}, true, unmeasured);  // empty the table so that every view state is new again
+            rig.pass({}, true, unmeasured);  // empty the table so that every view state is new again
             state.ResumeTiming();
         }
-        mutations += pass(models, false, measured);
+        const auto iconsBefore = fresh ? 0 : rig.iconSetters();
+        const double cpuBefore = processCpuSeconds();
+        const auto start = Clock::now();
+        mutations += rig.pass(models, false, measured);
+        wall += seconds(Clock::now() - start);
+        cpu += processCpuSeconds() - cpuBefore;
+        icons += rig.iconSetters() - iconsBefore;
     }
     const auto passes = static_cast<double>(state.iterations());
     state.counters["main_ms_per_pass"] = benchmark::Counter(measured.busySeconds * 1e3 / passes);
-    state.counters["mutations_per_pass"] = benchmark::Counter(static_cast<double>(mutations) / passes);
-    dispatcher->shutdown();
+    state.counters["longest_main_step_ms"] = benchmark::Counter(measured.longestStepSeconds * 1e3);
+    state.counters["cpu_per_wall"] = benchmark::Counter(cpu / wall);
+    state.counters["pool_threads"] = benchmark::Counter(rig.dispatcher->background().threadCount());
+    state.counters["us_per_model"] = benchmark::Counter(wall * 1e6 / passes / count);
+    state.counters["mutations_per_model"] = benchmark::Counter(static_cast<double>(mutations) / passes / count);
+    state.counters["icon_sets_per_model"] = benchmark::Counter(static_cast<double>(icons) / passes / count);
 }
 
 void BM_RenderPassFresh(benchmark::State& state) { renderPass(state, true); }
@@ -73,10 +132,202 @@ void BM_RenderPassRepushedUnchanged(benchmark::State& state) { renderPass(state,
 void BM_RenderPassRepushedWithCollisions(benchmark::State& state) {
     renderPass(state, false, hv::HVCollisionHandling::removeLabelFirst);
 }
+// A first push with collision handling: every main-thread step of the pass, creation included.
+void BM_RenderPassFreshWithCollisions(benchmark::State& state) {
+    renderPass(state, true, hv::HVCollisionHandling::removeLabelFirst);
+}
 
-BENCHMARK(BM_RenderPassFresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPassFresh)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPassRepushedUnchanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPassRepushedWithCollisions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPassFreshWithCollisions)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One view state's update() on one thread, drawing its label and composition: the cost the
+// pool's threads share in a fresh pass.
+void BM_ViewStateUpdateSingleThread(benchmark::State& state) {
+    PassRig rig;
+    const auto models = bench_support::venueModels(256, {52.52, 13.405});
+    std::vector<std::shared_ptr<hvgm::ViewState>> views;
+    for (const auto& m : models) views.push_back(hvgm::ViewState::create(*m, rig.mapView, false, false));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        // A fresh view state each time keeps nothing from an earlier update.
+        state.PauseTiming();
+        views[i % views.size()] = hvgm::ViewState::create(*models[i % models.size()], rig.mapView, false, false);
+        state.ResumeTiming();
+        views[i % views.size()]->update(*models[i % models.size()]);
+        ++i;
+    }
+    rig.dispatcher->main().pump();
+}
+BENCHMARK(BM_ViewStateUpdateSingleThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Ten pushes of the same ids, alternating fresh, changed and unchanged: the peak resident set
+// against the one after the first pass.
+void BM_RenderPassMemory(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        PassRig rig;
+        const auto models = bench_support::venueModels(count, {52.52, 13.405});
+        std::vector<hv::HVViewModelPtr> changed;
+        for (const auto& m : models) {
+            auto copy = std::make_shared<hv::HVViewModel>(*m);
+            copy->marker->properties[hv::HVModelPropertyKey::markerLabel] = m->id + " (changed)";
+            changed.push_back(std::move(copy));
+        }
+        MainThreadMeter meter;
+        rig.pass(models, false, meter);
+        const double afterFirst = peakRssMiB();
+        for (int i = 1; i < 10; ++i) {
+            switch (i % 3) {
+                case 0:
+                    rig.pass({}, true, meter);
+                    rig.pass(models, false, meter);
+                    break;
+                case 1:
+                    rig.pass(i % 2 ? changed : models, false, meter);
+                    break;
+                default:
+                    rig.pass(i % 2 ? changed : models, false, meter);
+                    rig.pass(i % 2 ? changed : models, false, meter);
+                    break;
+            }
+        }
+        state.counters["rss_after_first_mib"] = benchmark::Counter(afterFirst);
+        state.counters["peak_rss_mib"] = benchmark::Counter(peakRssMiB());
+        state.counters["peak_over_first"] = benchmark::Counter(peakRssMiB() / afterFirst);
+    }
+}
+BENCHMARK(BM_RenderPassMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The collision pass over markers of one size, hiding the loser of each overlapping pair:
+// spread over a screen (few overlaps) or all overlapping (every marker within a few points).
+// The baselines find the same candidates (markers with a corner in the visited box) and hide
+// them the same way, by a pairwise search and by a uniform grid of 25-point cells.
+struct CollisionCase {
+    std::vector<std::shared_ptr<hvgm::ViewState>> views;
+    std::vector<std::array<float, 4>> boxes;  // min x, min y, max x, max y, by the view's index
+};
+
+CollisionCase collisionCase(PassRig& rig, int count, bool dense) {
+    const auto models = bench_support::venueModels(count, {52.52, 13.405});
+    CollisionCase c;
+    const double side = dense ? 8.0 : std::sqrt(count) * 24.0;
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 65536) / 65536.0;
+    };
+    for (const auto& m : models) {
+        auto view = hvgm::ViewState::create(*m, rig.mapView, false, false);
+        view->update(*m);
+        view->poiArea = static_cast<double>(c.views.size());  // visited in index order, and wins
+        view->markerPosition = rig.mapView->projection().coordinateForPoint({100 + next() * side, 100 + next() * side});
+        view->setMarkerState(hvgm::MarkerState::VISIBLE_ICON);
+        const auto rect = *view->screenRect();
+        const auto f = [](double v) { return std::floor(static_cast<float>(v)); };
+        c.boxes.push_back({f(rect.minX()), f(rect.minY()), f(rect.maxX()), f(rect.maxY())});
+        c.views.push_back(std::move(view));
+    }
+    rig.dispatcher->main().pump();
+    return c;
+}
+
+bool cornerIn(const std::array<float, 4>& corner, float x, float y) {
+    return x >= corner[0] && x <= corner[2] && y >= corner[1] && y <= corner[3];
+}
+bool anyCornerIn(const std::array<float, 4>& box, const std::array<float, 4>& other) {
+    return cornerIn(box, other[0], other[1]) || cornerIn(box, other[2], other[3]) ||
+           cornerIn(box, other[0], other[3]) || cornerIn(box, other[2], other[1]);
+}
+
+void BM_CollisionEngine(benchmark::State& state) {
+    PassRig rig;
+    const auto c = collisionCase(rig, static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::size_t visible = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& v : c.views) v->setMarkerState(hvgm::MarkerState::VISIBLE_ICON);
+        state.ResumeTiming();
+        hvgm::OverlapEngine engine(c.views, rig.mapView->projection(), hv::HVCollisionHandling::hide);
+        engine.run();
+        state.PauseTiming();
+        visible = std::count_if(c.views.begin(), c.views.end(),
+                                [](const auto& v) { return v->markerState() != hvgm::MarkerState::INVISIBLE; });
+        state.ResumeTiming();
+    }
+    state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
+}
+
+// Visits in index order (the engine's order here, areas growing) and hides each unvisited visible view
+// with a corner in the visitor's box: what the engine does for markers of one size.
+void BM_CollisionPairwise(benchmark::State& state) {
+    PassRig rig;
+    const auto c = collisionCase(rig, static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::size_t visible = 0;
+    for (auto _ : state) {
+        std::vector<char> hidden(c.boxes.size(), 0);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            if (hidden[i]) continue;
+            for (std::size_t j = i + 1; j < c.boxes.size(); ++j)
+                if (!hidden[j] && anyCornerIn(c.boxes[i], c.boxes[j])) hidden[j] = 1;
+        }
+        visible = std::count(hidden.begin(), hidden.end(), 0);
+    }
+    state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
+}
+
+void BM_CollisionGrid(benchmark::State& state) {
+    PassRig rig;
+    const auto c = collisionCase(rig, static_cast<int>(state.range(0)), state.range(1) != 0);
+    constexpr float kCell = 25.0f;
+    std::size_t visible = 0;
+    for (auto _ : state) {
+        // Each view's four corners filed in their cells; a visited or hidden view leaves them.
+        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
+        const auto cellOf = [](float x, float y) {
+            return (static_cast<std::int64_t>(std::floor(x / kCell)) << 32) ^
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(y / kCell)));
+        };
+        for (std::uint32_t i = 0; i < c.boxes.size(); ++i) {
+            const auto& b = c.boxes[i];
+            for (const auto& [x, y] : {std::pair{b[0], b[1]}, {b[2], b[3]}, {b[0], b[3]}, {b[2], b[1]}})
+                cells[cellOf(x, y)].push_back(i);
+        }
+        std::vector<char> gone(c.boxes.size(), 0);
+        std::vector<char> hidden(c.boxes.size(), 0);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            if (hidden[i]) continue;
+            const auto& b = c.boxes[i];
+            for (auto cx = std::floor(b[0] / kCell); cx <= std::floor(b[2] / kCell); ++cx) {
+                for (auto cy = std::floor(b[1] / kCell); cy <= std::floor(b[3] / kCell); ++cy) {
+                    const auto found = cells.find(cellOf(cx * kCell, cy * kCell));
+                    if (found == cells.end()) continue;
+                    auto& list = found->second;
+                    // Views that left are dropped from the cell as they are met.
+                    std::erase_if(list, [&](std::uint32_t j) {
+                        if (gone[j]) return true;
+                        if (j == i || !anyCornerIn(b, c.boxes[j])) return false;
+                        hidden[j] = 1;
+                        gone[j] = 1;
+                        return true;
+                    });
+                }
+            }
+            gone[i] = 1;
+        }
+        visible = std::count(hidden.begin(), hidden.end(), 0);
+    }
+    state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
+}
+
+void collisionArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"markers", "dense"})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+    b->UseRealTime();
+}
+BENCHMARK(BM_CollisionEngine)->Apply(collisionArgs);
+BENCHMARK(BM_CollisionPairwise)->Apply(collisionArgs);
+BENCHMARK(BM_CollisionGrid)->Apply(collisionArgs);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "render/icon_label_bundle.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace hvgm {
@@ -59,6 +60,25 @@ platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::
         icon->draw(cr, layout.iconAt);
         label->draw(cr, layout.labelAt);
     });
+}
+
+MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
+    using Key = hv::HVModelPropertyKey;
+    static constexpr std::array kKeys{Key::markerLabel,   Key::labelSize,      Key::labelFont,      Key::labelColor,
+                                      Key::labelOpacity,  Key::labelHaloWidth, Key::labelHaloColor, Key::labelHaloBlur,
+                                      Key::labelMaxWidth, Key::labelAnchor};
+    static_assert(kKeys.size() == std::tuple_size_v<decltype(MarkerImageInputs::properties)>);
+    MarkerImageInputs inputs;
+    inputs.hasMarker = model.marker.has_value();
+    if (model.marker) {
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            const auto it = model.marker->properties.find(kKeys[i]);
+            if (it != model.marker->properties.end()) inputs.properties[i] = it->second;
+        }
+    }
+    inputs.icon = model.image(hv::HVModelData::icon).get();
+    inputs.scale = platform::mainScreenScale();
+    return inputs;
 }
 
 platform::ImagePtr find2DModelImage(const hv::HVViewModel& model) { return model.image(hv::HVModelData::model2D); }

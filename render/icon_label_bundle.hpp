@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "platform/core/hv_view_model.hpp"
 #include "platform/graphics/image.hpp"
@@ -20,7 +22,8 @@ enum class HVLabelPosition : int {
 inline constexpr double kIconLabelGap = 3.0;
 
 /// One marker's images: its icon, its label and the image that shows both. Sizes are in points,
-/// (0, 0) for a missing image. Made afresh on every update of a visible marker and shared
+/// (0, 0) for a missing image. Made afresh when an update of a visible marker changes what it is
+/// drawn from (see MarkerImageInputs), kept otherwise, and shared
 /// between threads as `std::shared_ptr<const IconLabelBundle>`; never changed once made, so
 /// it needs no lock.
 class IconLabelBundle {
@@ -45,6 +48,23 @@ class IconLabelBundle {
 };
 
 using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
+
+/// Everything a marker's bundle is drawn from: the label's properties as stored (type kept),
+/// the label anchor, the icon's identity and the screen scale. Two equal inputs draw the same
+/// bundle, so a view state keeps its bundle (and its image objects) while they stay equal. A
+/// NaN opacity never equals itself and so always draws anew. Any thread.
+struct MarkerImageInputs {
+    static MarkerImageInputs read(const hv::HVViewModel& model);
+
+    bool hasMarker = false;
+    std::array<std::optional<hv::HVPropertyValue>, 10> properties;
+    // Compared by address only: the bundle drawn from these inputs holds the icon, so the
+    // address cannot be reused by another image while the comparison can still be made.
+    const platform::Image* icon = nullptr;
+    double scale = 0.0;
+
+    friend bool operator==(const MarkerImageInputs&, const MarkerImageInputs&) = default;
+};
 
 /// Where composeImage puts icon and label: the combined size and each one's top-left corner,
 /// in points.

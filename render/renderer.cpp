@@ -1,6 +1,7 @@
 #include "render/renderer.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/hv_log.hpp"
 #include "platform/dispatch/async.hpp"
@@ -14,10 +15,28 @@ using platform::async::Task;
 
 namespace {
 
-// Views a main-thread task renders (or resolves overlaps for) at a time: large enough that a
-// pass over thousands of views is not dominated by hops, small enough that the main thread
-// stays responsive between them.
+// Views a main-thread task renders at a time: large enough that a pass over thousands of views
+// is not dominated by hops, small enough that the main thread stays responsive between them.
 constexpr std::size_t kRenderBatch = 32;
+
+// How long one main-thread step of a pass may go on before it yields to whatever else the main
+// thread has to do: well inside one frame (16 ms), since the last item of a step may overrun it.
+constexpr auto kMainStepBudget = std::chrono::milliseconds(4);
+
+// Runs step(i) for every i in [0, count) on the main thread, in order, as many steps as it
+// takes for none to pass the budget by more than one call.
+template <class Step>
+Task<void> onMainSliced(platform::MainQueue& main, std::size_t count, Step step) {
+    std::size_t next = 0;
+    while (next < count) {
+        co_await onMain(main, [&] {
+            const auto deadline = std::chrono::steady_clock::now() + kMainStepBudget;
+            do {
+                step(next++);
+            } while (next < count && std::chrono::steady_clock::now() < deadline);
+        });
+    }
+}
 
 // The models of one id, in push order: a push may name an id twice, and then one view state
 // reads both models in turn, exactly as two pushes would.
@@ -86,78 +105,77 @@ class Renderer::Pass {
             groups[it->second].models.push_back(model.get());
         }
 
-        // 2, 3. Stale ids: in the table, not in this push.
-        const std::vector<std::string> known = co_await onMain(main, [&] {
+        // 2, 3. Stale ids: in the table, not in this push. One step: the table may change
+        // between steps, and a walk over it cannot be resumed safely.
+        const std::vector<std::string> stale = co_await onMain(main, [&] {
+            // Room for the push's ids now, while that is cheap (an empty table after a clear, or
+            // one that already has the room): growing it in a creation step would move every
+            // entry at once.
+            self->views_.reserve(groups.size());
             std::vector<std::string> ids;
-            ids.reserve(self->views_.size());
-            for (const auto& [id, state] : self->views_) ids.push_back(id);
+            for (const auto& [id, state] : self->views_)
+                if (!groupOf.contains(id)) ids.push_back(id);
             return ids;
         });
-        std::vector<std::string> stale;
-        for (const auto& id : known)
-            if (!groupOf.contains(id)) stale.push_back(id);
 
         // 4, 5. Without a map view the pass changes nothing; otherwise stale views go first.
+        double now = 0.0;
         const std::optional<gms::Projection> projection =
             co_await onMain(main, [&]() -> std::optional<gms::Projection> {
                 const auto map = self->map_.lock();
                 if (!map) return std::nullopt;
-                self->removeStaleViews(stale, push.forceClear);
+                now = self->clock_();
                 return map->projection();
             });
         if (!projection) co_return;
+        co_await onMainSliced(main, stale.size(),
+                              [&](std::size_t i) { self->removeStaleView(stale[i], now, push.forceClear); });
 
         // 6. Create or update one view state per id: the table and the creation on the main
         // thread, the reading of the models concurrently on the pool.
         if (!self->map_.expired()) {
-            co_await onMain(main, [&] {
-                const auto map = self->map_.lock();
-                for (auto& group : groups) {
-                    const auto it = self->views_.find(group.id);
-                    if (it != self->views_.end()) {
-                        group.state = it->second;
-                    } else if (map) {
-                        group.state = ViewState::create(*group.models.front(), map, self->is2dModelsEnabled(),
-                                                        self->isFloorPlanEnabled(), self->clock_);
-                        group.created = true;
-                    }
+            co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
+                auto& group = groups[i];
+                const auto it = self->views_.find(group.id);
+                if (it != self->views_.end()) {
+                    group.state = it->second;
+                } else if (const auto map = self->map_.lock()) {
+                    group.state = ViewState::create(*group.models.front(), map, self->is2dModelsEnabled(),
+                                                    self->isFloorPlanEnabled(), self->clock_);
+                    group.created = true;
                 }
             });
             co_await updateAll(pool, groups);
-            co_await onMain(main, [&] {
-                for (auto& group : groups)
-                    if (group.created) self->views_.emplace(group.id, group.state);
+            co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
+                if (groups[i].created) self->views_.emplace(groups[i].id, groups[i].state);
             });
         }
 
         // 7. The pass's list, in model order.
-        std::vector<std::shared_ptr<ViewState>> list = co_await onMain(main, [&] {
-            std::vector<std::shared_ptr<ViewState>> out;
-            out.reserve(groups.size());
-            for (const auto& group : groups) {
-                const auto it = self->views_.find(group.id);
-                if (it != self->views_.end()) out.push_back(it->second);
-            }
-            return out;
+        std::vector<std::shared_ptr<ViewState>> list;
+        list.reserve(groups.size());
+        co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
+            const auto it = self->views_.find(groups[i].id);
+            if (it != self->views_.end()) list.push_back(it->second);
         });
 
-        // 8. Overlapping markers are resolved on the main thread, a batch of views per step.
+        // 8. Overlapping markers are resolved on the main thread, in steps that each end
+        // between two candidate pairs.
         if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
             // One camera for the whole run: the map view's as the run starts (the pass's own when
             // the map view has gone meanwhile).
-            auto engine = co_await onMain(main, [&] {
-                const auto map = self->map_.lock();
-                return std::make_shared<OverlapEngine>(list, map ? map->projection() : *projection,
-                                                       push.collisionHandling);
-            });
-            engine->sortViews();
-            const auto& order = engine->views();
-            for (std::size_t first = 0; first < order.size(); first += kRenderBatch) {
-                const std::size_t last = std::min(order.size(), first + kRenderBatch);
-                co_await onMain(main, [&] {
-                    for (std::size_t i = first; i < last; ++i) engine->visit(order[i]);
+            const std::optional<gms::Projection> camera =
+                co_await onMain(main, [&]() -> std::optional<gms::Projection> {
+                    const auto map = self->map_.lock();
+                    return map ? map->projection() : *projection;
                 });
-            }
+            auto engine =
+                std::make_shared<OverlapEngine>(list, *camera, push.collisionHandling, OverlapEngine::DeferFiling{});
+            co_await onMainSliced(main, list.size(), [&](std::size_t i) { engine->file(i, i + 1); });
+            engine->buildTree();  // packing every corner at once is too long for one main-thread step
+            engine->sortViews();
+            bool done = false;
+            while (!done) co_await onMain(main, [&] { done = engine->visitFor(kMainStepBudget); });
         }
 
         // 9. Every view of the list applies its recorded operations on the main thread.
@@ -224,15 +242,17 @@ void Renderer::render(std::vector<hv::HVViewModelPtr> models, hv::HVCollisionHan
 void Renderer::removeStaleViews(const std::vector<std::string>& ids, bool forceClear) {
     platform::requireMainThread("Renderer.removeStaleViews");
     const double now = clock_();
-    for (const auto& id : ids) {
-        const std::size_t count = views_.size();
-        const auto it = views_.find(id);
-        const double tag = it != views_.end() ? it->second->lastTimeTag : 0.0;
-        if (now - tag > kGraceSeconds || count > kMaxViews || forceClear) {
-            if (it != views_.end()) {
-                it->second->remove();
-                views_.erase(it);
-            }
+    for (const auto& id : ids) removeStaleView(id, now, forceClear);
+}
+
+void Renderer::removeStaleView(const std::string& id, double now, bool forceClear) {
+    const std::size_t count = views_.size();
+    const auto it = views_.find(id);
+    const double tag = it != views_.end() ? it->second->lastTimeTag : 0.0;
+    if (now - tag > kGraceSeconds || count > kMaxViews || forceClear) {
+        if (it != views_.end()) {
+            it->second->remove();
+            views_.erase(it);
         }
     }
 }

@@ -28,6 +28,11 @@ namespace hvgm {
 /// than 250 or the caller forces it), one view state per pushed model is created or updated
 /// off the main thread, and each then applies its recorded operations on the main thread.
 ///
+/// The pass's main-thread work (the table, creation, the collision pass, the map changes) runs
+/// in steps of a few milliseconds that yield to the rest of the main queue between them, so a
+/// pass of any size keeps the main thread within a frame; updates fan out over every thread of
+/// the pool.
+///
 /// Passes run one after another in push order, so the table never gets two view states for one
 /// id and no view state is updated by two passes at once. A pass keeps the renderer alive until
 /// it ends, or until the dispatcher's shutdown destroys it unfinished. A pass that throws
@@ -74,6 +79,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     class Pass;
 
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);
+    // One id of removeStaleViews, against the time `now`. Main thread.
+    void removeStaleView(const std::string& id, double now, bool forceClear);
 
     const std::weak_ptr<gms::MapView> map_;
     // The map view's dispatcher, never owned: the application's threads are the application's.

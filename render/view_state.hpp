@@ -18,6 +18,7 @@
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/path.hpp"
 #include "platform/mapsdk/projection.hpp"
+#include "render/icon_label_bundle.hpp"
 #include "render/view_state_enums.hpp"
 
 namespace gms {
@@ -65,6 +66,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
 
     /// Reads the model into the fields and records the map operations it needs; any thread.
     /// It touches no map object, apart from info-window anchors it sends to the main queue.
+    /// The marker's image bundle is kept while everything it is drawn from is unchanged (see
+    /// MarkerImageInputs), so the marker keeps the same image objects.
     void update(const hv::HVViewModel& model);
 
     // The reading steps of update(model); any thread, no side effects.
@@ -182,6 +185,8 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // update() sends.
     platform::DispatcherLink dispatcher_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
+    // What `imageBundle` was drawn from; none until the first bundle.
+    std::optional<MarkerImageInputs> imageInputs_;
     // The anchors of the icon alone and of the combined image, from the last update with a
     // combined image; the label alone is always anchored at its centre.
     platform::Point iconOnlyAnchor_{0.5, 0.5};

@@ -24,12 +24,18 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
     setMarkerState(readMarkerState(model));
 
     if (markerState() != MarkerState::INVISIBLE) {
-        const auto bundle = readImageBundle(model);
+        // Drawn anew only when something it is drawn from changed: an unchanged marker keeps
+        // its image objects, so the map is not handed a new icon for the same pixels.
+        auto inputs = MarkerImageInputs::read(model);
+        if (!imageBundle || !imageInputs_ || *imageInputs_ != inputs) {
+            imageBundle = readImageBundle(model);
+            imageInputs_ = std::move(inputs);
+        }
+        const auto bundle = imageBundle;
         if (bundle->both) {
             markerIcon = bundle->both;
             record(StateOperation::MARKER_ICON);
         }
-        imageBundle = bundle;
         iconSize = bundle->iconSize;
         labelSize = bundle->labelSize;
 

@@ -71,7 +71,8 @@ struct HandlerResumer final : Resumer {
 
 }  // namespace detail
 
-/// A task group: runs every task concurrently on the background pool and resumes when all
+/// A task group: runs every task concurrently on the background pool (each posted, so they
+/// spread over the pool's threads) and resumes when all
 /// have ended. When any task throws, the first exception is rethrown here once all have ended.
 ///
 /// Only the children own the group, and the group owns the awaiting coroutine's handler, never
@@ -96,14 +97,20 @@ inline Task<void> whenAll(BackgroundPool& pool, std::vector<Task<void>> tasks) {
         group->remaining = children.size();
         group->done = std::make_unique<detail::HandlerResumer<decltype(handler)>>(std::move(handler));
         for (auto& child : children) {
-            boost::asio::co_spawn(executor, std::move(child), [group, executor](std::exception_ptr failure) {
-                std::unique_lock lock(group->mutex);
-                if (failure && !group->failure) group->failure = failure;
-                if (--group->remaining != 0) return;
-                // Posted, not called: resuming inline would nest every later step of the
-                // awaiting coroutine inside this child's stack.
-                boost::asio::post(executor, [done = std::move(group->done), f = std::move(group->failure)]() mutable {
-                    done->resume(std::move(f));
+            // Each child is posted before it starts: spawned straight from a pool thread, Asio
+            // would start it inline through dispatch, and the children would run one after
+            // another on this thread instead of across the pool.
+            boost::asio::post(executor, [child = std::move(child), group, executor]() mutable {
+                boost::asio::co_spawn(executor, std::move(child), [group, executor](std::exception_ptr failure) {
+                    std::unique_lock lock(group->mutex);
+                    if (failure && !group->failure) group->failure = failure;
+                    if (--group->remaining != 0) return;
+                    // Posted, not called: resuming inline would nest every later step of the
+                    // awaiting coroutine inside this child's stack.
+                    boost::asio::post(executor,
+                                      [done = std::move(group->done), f = std::move(group->failure)]() mutable {
+                                          done->resume(std::move(f));
+                                      });
                 });
             });
         }

@@ -85,6 +85,12 @@ std::size_t MainQueue::pump() {
     return impl_->context->poll();
 }
 
+std::size_t MainQueue::pumpOne() {
+    requireMainThread("MainQueue::pumpOne");
+    if (closed()) return 0;
+    return impl_->context->poll_one();
+}
+
 bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     requireMainThread("MainQueue::pumpUntil");
     const auto deadline = std::chrono::steady_clock::now() + timeout;

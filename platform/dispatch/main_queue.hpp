@@ -61,6 +61,10 @@ class MainQueue {
     /// Returns the number of items run.
     std::size_t pump();
 
+    /// Runs at most one ready work item; main thread only. Returns the number run (0 or 1).
+    /// For callers that look at each item on its own (a benchmark timing the longest).
+    std::size_t pumpOne();
+
     /// Pumps until `done()` holds or `timeout` has passed; main thread only. Returns `done()`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/dispatch/async.hpp"
@@ -110,6 +112,33 @@ TEST(Async, TaskGroupWithOneBackgroundThreadHopsToMainWithoutBlocking) {
     EXPECT_TRUE(dispatcher.main().pumpUntil([&] { return finished.load(); }, 10s));
     EXPECT_EQ(onMain, 50);
     EXPECT_EQ(offMain, 50);
+}
+
+// The children of a group run side by side on the pool: each waits (bounded) until every
+// other has started, which only happens when they are not run one after another on one thread.
+TEST(Async, TaskGroupRunsItsChildrenInParallel) {
+    constexpr int kChildren = 4;
+    platform::Dispatcher dispatcher(kChildren);
+    std::mutex mutex;
+    std::condition_variable allStarted;
+    int started = 0;
+    std::atomic<int> sawAll{0};
+    std::atomic<bool> finished{false};
+    auto child = [&]() -> platform::async::Task<void> {
+        std::unique_lock lock(mutex);
+        if (++started == kChildren) allStarted.notify_all();
+        if (allStarted.wait_for(lock, 10s, [&] { return started == kChildren; })) ++sawAll;
+        co_return;
+    };
+    auto group = [&]() -> platform::async::Task<void> {
+        std::vector<platform::async::Task<void>> tasks;
+        for (int i = 0; i < kChildren; ++i) tasks.push_back(child());
+        co_await platform::async::whenAll(dispatcher.background(), std::move(tasks));
+        finished = true;
+    };
+    platform::async::detach(dispatcher.background(), group());
+    ASSERT_TRUE(dispatcher.main().pumpUntil([&] { return finished.load(); }, 60s));
+    EXPECT_EQ(sawAll.load(), kChildren) << "children ran one after another";
 }
 
 // Work that never ran still holds what it captured; shutting down must release it.

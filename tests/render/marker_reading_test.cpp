@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <ostream>
+
 #include "platform/mapsdk/marker.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/renderer.hpp"
@@ -341,14 +345,103 @@ TEST(MarkerRenderPass, MarkersAreDrawnWithImagesAnchorsAndInfoWindow) {
         EXPECT_DOUBLE_EQ(state.marker->groundAnchor().y, i == 2 ? 1.0 : 0.5);
     }
     EXPECT_EQ(f.mapView->selectedMarker(), renderer->views().at("poi-1")->marker);
-    // Re-pushing the same models changes no compared attribute.
+    // Re-pushing the same models changes no compared attribute, and the marker keeps the very
+    // image it shows: nothing it is drawn from changed.
     const auto before = renderer->views().at("poi-0")->marker->setterCounts();
+    const auto shown = renderer->views().at("poi-0")->marker->icon();
     renderer->render(models, hv::HVCollisionHandling::off, false);
     ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 2; }));
     const auto after = renderer->views().at("poi-0")->marker->setterCounts();
     EXPECT_EQ(after[gms::Attribute::position], before[gms::Attribute::position]);
     EXPECT_EQ(after[gms::Attribute::groundAnchor], before[gms::Attribute::groundAnchor]);
-    EXPECT_EQ(after[gms::Attribute::icon], before[gms::Attribute::icon] + 1);  // every update composes anew
+    EXPECT_EQ(after[gms::Attribute::icon], before[gms::Attribute::icon]);
+    EXPECT_EQ(renderer->views().at("poi-0")->marker->icon(), shown);
 }
+
+// One change to what a marker's images are drawn from, and whether the bundle must be drawn anew.
+struct BundleInputChange {
+    std::string name;
+    std::function<void(hv::HVViewModel&)> change;
+    bool redraws;
+};
+
+void PrintTo(const BundleInputChange& c, std::ostream* os) { *os << c.name; }
+
+class MarkerBundleReuseTest : public ::testing::TestWithParam<BundleInputChange> {};
+
+// A bundle is kept exactly while nothing it is drawn from changes: a kept one shows stale text
+// or colours when an input is missed, a redrawn one hands the map a new icon for the same pixels.
+TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
+    testing_support::MapFixture f;
+    const auto pin = icon(20, 20);
+    auto make = [&] {
+        hv::HVViewModel m;
+        m.id = "poi";
+        m.marker = labelled("Harbour Cafe");
+        m.marker->properties[Key::labelAnchor] = std::string("top");
+        m.marker->properties[Key::labelMaxWidth] = std::uint64_t{100};
+        m.marker->properties[Key::markerIconPlacement] = std::string("bottom");
+        m.data[hv::HVModelData::icon] = pin;
+        return m;
+    };
+    const auto state = ViewState::create(make(), f.mapView, false, false);
+    state->update(make());
+    const auto first = state->imageBundle;
+    ASSERT_TRUE(first && first->both);
+
+    auto next = make();
+    GetParam().change(next);
+    const double scale = platform::mainScreenScale();
+    if (GetParam().name == "screen_scale") platform::setMainScreenScale(scale + 1.0);
+    state->update(next);
+    platform::setMainScreenScale(scale);
+
+    ASSERT_TRUE(state->imageBundle);
+    EXPECT_EQ(state->imageBundle != first, GetParam().redraws);
+    EXPECT_EQ(state->markerIcon, state->imageBundle->both);
+    if (!GetParam().redraws) {
+        // The same pixels as a fresh drawing would give, so keeping it shows nothing stale.
+        const auto fresh = ViewState::readImageBundle(next);
+        EXPECT_EQ(fresh->both->size(), first->both->size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MarkerBundleReuseTest,
+    ::testing::Values(
+        BundleInputChange{"nothing", [](hv::HVViewModel&) {}, false},
+        BundleInputChange{"other_position",
+                          [](hv::HVViewModel& m) { m.marker->geometry.coordinates = hv::HVPoint(52.6, 13.5); }, false},
+        BundleInputChange{"same_icon_pixels_new_object",
+                          [](hv::HVViewModel& m) { m.data[hv::HVModelData::icon] = icon(20, 20); }, true},
+        BundleInputChange{
+            "text", [](hv::HVViewModel& m) { m.marker->properties[Key::markerLabel] = std::string("Gym"); }, true},
+        BundleInputChange{"text_type",
+                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelSize] = std::uint64_t{14}; }, true},
+        BundleInputChange{
+            "font", [](hv::HVViewModel& m) { m.marker->properties[Key::labelFont] = std::string("DejaVu Serif"); },
+            true},
+        BundleInputChange{"size", [](hv::HVViewModel& m) { m.marker->properties[Key::labelSize] = std::int64_t{15}; },
+                          true},
+        BundleInputChange{
+            "colour", [](hv::HVViewModel& m) { m.marker->properties[Key::labelColor] = std::string("#FF0000"); }, true},
+        BundleInputChange{"opacity", [](hv::HVViewModel& m) { m.marker->properties[Key::labelOpacity] = 0.5; }, true},
+        BundleInputChange{"nan_opacity",
+                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelOpacity] = std::nan(""); }, true},
+        BundleInputChange{
+            "halo_colour",
+            [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloColor] = std::string("#00FF00"); }, true},
+        BundleInputChange{"halo_width",
+                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloWidth] = std::int64_t{20}; },
+                          true},
+        BundleInputChange{"shadow",
+                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloBlur] = std::int64_t{3}; }, true},
+        BundleInputChange{
+            "wrap", [](hv::HVViewModel& m) { m.marker->properties[Key::labelMaxWidth] = std::uint64_t{40}; }, true},
+        BundleInputChange{"label_anchor",
+                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelAnchor] = std::string("left"); },
+                          true},
+        BundleInputChange{"screen_scale", [](hv::HVViewModel&) {}, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -201,6 +204,84 @@ TEST_F(OverlapEngineTest, CrossingMarkersWithoutCornersInsideAreNotFound) {
     run({wide, tall}, HVCollisionHandling::hide);
     EXPECT_EQ(wide->markerState(), S::VISIBLE_ICON);
     EXPECT_EQ(tall->markerState(), S::VISIBLE_ICON);
+}
+
+// A crowd: markers scattered over a small patch of screen so that most overlap several others,
+// with mixed states and areas. Built afresh for each run, so runs can be compared.
+class OverlapCrowdTest : public OverlapEngineTest {
+  protected:
+    // `mixed`: states (and so sizes) vary; otherwise every marker shows its icon alone.
+    std::vector<std::shared_ptr<ViewState>> crowd(bool mixed = true) {
+        std::vector<std::shared_ptr<ViewState>> views;
+        unsigned seed = 12345;
+        const auto next = [&seed](unsigned range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % range;
+        };
+        const S states[] = {S::VISIBLE_ICON, S::VISIBLE_LABEL, S::VISIBLE_ICON_LABEL};
+        for (int i = 0; i < 300; ++i) {
+            const double x = 100 + next(160), y = 100 + next(160);
+            const S state = states[next(3)];
+            views.push_back(view("m" + std::to_string(i), x, y, mixed ? state : S::VISIBLE_ICON, 1 + next(4)));
+        }
+        return views;
+    }
+    static std::vector<S> statesOf(const std::vector<std::shared_ptr<ViewState>>& views) {
+        std::vector<S> out;
+        for (const auto& v : views) out.push_back(v->markerState());
+        return out;
+    }
+};
+
+// No marker left visible may still have a corner inside another visible marker's box: with
+// markers of one size either meets the other, and the earlier visit would have hidden one. A
+// visit that stops looking too early, or a marker that leaves the tree while it can still be
+// met, leaves such a pair.
+TEST_F(OverlapCrowdTest, HidingLeavesNoVisibleMarkerWithACornerInAnother) {
+    const auto views = crowd(false);
+    run(views, HVCollisionHandling::hide);
+    const auto box = [](const platform::Rect& r) {
+        const auto c = [](double v) { return std::floor(static_cast<float>(v)); };
+        return std::array{c(r.minX()), c(r.minY()), c(r.maxX()), c(r.maxY())};
+    };
+    std::size_t visible = 0;
+    for (const auto& a : views) {
+        const auto ra = a->screenRect();
+        if (!ra) continue;
+        ++visible;
+        const auto ba = box(*ra);
+        for (const auto& b : views) {
+            const auto rb = b->screenRect();
+            if (a == b || !rb) continue;
+            const auto bb = box(*rb);
+            for (const auto& [x, y] : {std::pair{bb[0], bb[1]}, {bb[2], bb[3]}, {bb[0], bb[3]}, {bb[2], bb[1]}}) {
+                EXPECT_FALSE(x >= ba[0] && x <= ba[2] && y >= ba[1] && y <= ba[3])
+                    << b->id << " has a corner in " << a->id;
+            }
+        }
+    }
+    EXPECT_GT(visible, 1u);
+    EXPECT_LT(visible, views.size());
+}
+
+// Cutting a run into the shortest steps (each ending between two candidate pairs) gives what
+// one uninterrupted run gives, under every policy.
+TEST_F(OverlapCrowdTest, RunInStepsEndsAsOneRunDoes) {
+    for (const auto policy :
+         {HVCollisionHandling::removeLabelFirst, HVCollisionHandling::removeIconFirst, HVCollisionHandling::hide}) {
+        SCOPED_TRACE(rawValue(policy));
+        const auto whole = crowd();
+        run(whole, policy);
+
+        const auto stepped = crowd();
+        OverlapEngine engine(stepped, f.mapView->projection(), policy, OverlapEngine::DeferFiling{});
+        for (std::size_t i = 0; i < stepped.size(); ++i) engine.file(i, i + 1);
+        engine.sortViews();
+        std::size_t steps = 0;
+        while (!engine.visitFor(std::chrono::nanoseconds(0))) ASSERT_LT(++steps, 100000u);
+        EXPECT_GT(steps, 1u);
+        EXPECT_EQ(statesOf(stepped), statesOf(whole));
+    }
 }
 
 // End to end: a pass with collision handling on leaves one of two stacked markers drawn.
