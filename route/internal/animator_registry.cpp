@@ -93,15 +93,13 @@ bool AnimatorRegistry::runFrame(bool fromLoop) {
         std::lock_guard guard(lock_);
         const bool told = fromLoop && (manual_ || stopping_);
         if (told || list_.empty()) {
+            // Traced before the loop is seen to end, so that whoever waits for the end has
+            // the whole trace.
+            if (!told && debug.load()) trace("ValueAnimator nothing to animate");
             if (fromLoop) loopRunning_ = false;
-            if (told) return false;
-        } else {
-            frameCopy_ = list_;
+            return false;
         }
-    }
-    if (frameCopy_.empty()) {
-        if (debug.load()) trace("ValueAnimator nothing to animate");
-        return false;
+        frameCopy_ = list_;
     }
     const auto frameClock = clock();
     // Dropping the copy may release the last reference to an animator that left the registry
