@@ -1,0 +1,1 @@
+#include "route/gm_route_renderer.hpp"

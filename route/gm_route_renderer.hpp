@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/base/color.hpp"
+#include "platform/base/coordinate.hpp"
+#include "platform/base/geometry.hpp"
+#include "platform/core/hv_route_renderer.hpp"
+#include "platform/mapsdk/path.hpp"
+
+namespace gms {
+class MapView;
+class Polyline;
+}  // namespace gms
+
+namespace platform {
+class Dispatcher;
+class SerialQueue;
+}  // namespace platform
+
+namespace hvgm {
+
+class ValueAnimator;
+class ViewState;
+
+/// Draws one route on a map view: the route line (z-index 1300020, geodesic), a marker for the
+/// start (z-index 1300100), the end and each stop (1300500), each marker drawn by a ViewState
+/// with 2D models and floor plans off and tagged with its view model's id as user data; and,
+/// on request, a progress line growing along the route (z-index 1300020). It also fits the
+/// camera to a route.
+///
+/// Threads: every member may be called from any thread and returns at once. Building, smoothing
+/// and measuring paths and computing the progress line's frames run on the renderer's serial
+/// queue "Halvora.GoogleMapsRouteRenderer" on the map view's background pool; map objects are
+/// made and changed only on the map view's main queue. moveCamera reads the camera on the main
+/// thread: called elsewhere it waits for the main queue to be pumped.
+///
+/// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
+/// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
+/// the last owner stops it. The renderer keeps the map view's dispatcher alive.
+class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_shared_from_this<GMRouteRenderer> {
+  public:
+    /// A renderer for `map` (may be null: it then draws nothing).
+    static std::shared_ptr<GMRouteRenderer> create(const std::shared_ptr<gms::MapView>& map);
+    ~GMRouteRenderer() override;
+    GMRouteRenderer(const GMRouteRenderer&) = delete;
+    GMRouteRenderer& operator=(const GMRouteRenderer&) = delete;
+
+    std::shared_ptr<hv::HVRouteMarkerDelegate> routeMarkerDelegate() const override;
+    void setRouteMarkerDelegate(std::shared_ptr<hv::HVRouteMarkerDelegate> delegate) override;
+    void apply(hv::RouteViewModelProducer model, bool animate, double duration, bool repeating,
+               platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth, float secondaryWidth,
+               bool pathSmoothing) override;
+    void moveCamera(std::vector<platform::Coordinate> points, bool animate, std::int64_t durationMs, float tilt,
+                    hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) override;
+    void clear() override;
+
+    /// The zoom at which `points` fill the visible map turned to `bearing` (degrees), leaving
+    /// `padding` (points) and a 20 % margin across; 0 when the map view is gone. Reads the
+    /// camera on the main thread. Not limited to the map's zoom range.
+    float zoomToFit(std::span<const platform::Coordinate> points, double bearing, platform::EdgeInsets padding) const;
+    /// The width in metres of `points` across `heading` (degrees), plus 0.2 m so that it is
+    /// never zero.
+    static double lateralExtent(std::span<const platform::Coordinate> points, double heading);
+
+    /// The coordinate `distance` metres from `start` on the initial bearing `bearing` (degrees
+    /// from north), on a sphere of radius 6378137 m; the longitude is not normalised.
+    static platform::Coordinate destinationPoint(platform::Coordinate start, double distance, double bearing);
+    /// The part of the route `coordinates` (of length `total` metres) that a progress `value`
+    /// from 0 to 1 covers: the vertices passed and a point on the leg being walked. At exactly
+    /// 1 the whole route.
+    static gms::MutablePath progressPath(std::span<const platform::Coordinate> coordinates, double total, double value);
+
+    // What is drawn; main thread.
+    std::shared_ptr<gms::Polyline> polyline() const { return polyline_; }
+    std::shared_ptr<gms::Polyline> animationPolyline() const { return animationPolyline_; }
+    /// The route markers' view states, in the order they were drawn; any thread.
+    std::vector<std::shared_ptr<ViewState>> views() const;
+    /// The animator of the progress line, running or stopped; any thread.
+    std::shared_ptr<ValueAnimator> valueAnimator() const;
+
+  private:
+    struct Route;
+    struct Animation;
+    enum class MarkerType { start, end, stop };
+
+    explicit GMRouteRenderer(const std::shared_ptr<gms::MapView>& map);
+
+    void drawRoute(const std::shared_ptr<const Route>& route);
+    void drawRoutePolyline(gms::MutablePath path, platform::Color color, float width);
+    void drawRouteMarkers(const std::shared_ptr<const Route>& route, std::uint64_t generation);
+    void drawMarker(const hv::HVViewModelPtr& model, MarkerType role, std::uint64_t generation);
+    void startAnimation(const gms::MutablePath& path, const Route& route);
+    void updateAnimation(const std::shared_ptr<const Animation>& animation, double value);
+    void animationPath(const std::shared_ptr<const Animation>& animation, double value);
+    void drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame);
+    static void stop(const std::shared_ptr<ValueAnimator>& animator);
+    template <class F>
+    void onMain(F work);
+
+    const std::weak_ptr<gms::MapView> map_;
+    // The map view's dispatcher, kept so that the renderer queue's pool outlives the queue.
+    const std::shared_ptr<platform::Dispatcher> dispatcher_;
+    const std::unique_ptr<platform::SerialQueue> queue_;
+
+    // Main thread only.
+    std::shared_ptr<gms::Polyline> polyline_;
+    std::shared_ptr<gms::Polyline> animationPolyline_;
+
+    // Guards the fields below: apply, clear, the renderer queue, the frame thread and the
+    // main thread all reach them.
+    mutable std::mutex mutex_;
+    std::shared_ptr<hv::HVRouteMarkerDelegate> routeMarkerDelegate_;
+    std::vector<std::shared_ptr<ViewState>> views_;
+    std::shared_ptr<ValueAnimator> valueAnimator_;
+    // Which animation valueAnimator_ drives; frames of any other are stale.
+    std::uint64_t animationSerial_ = 0;
+    std::uint64_t nextAnimationSerial_ = 0;
+    // Moves at every apply and clear: a marker of an older route that is still being drawn is
+    // removed instead of joining the views of a newer one.
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace hvgm
