@@ -21,6 +21,7 @@
 #include "provider/gm_camera_operator.hpp"
 #include "provider/gm_position_presenter.hpp"
 #include "provider/google_map_provider.hpp"
+#include "provider/location_id.hpp"
 #include "render/renderer.hpp"
 
 namespace {
@@ -92,13 +93,6 @@ std::string cameraText(const hv::HVCameraPosition& camera) {
     return text;
 }
 
-std::string locationIdOf(const gms::Overlay& overlay) {
-    const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay.userData());
-    if (!data) return "";
-    const auto state = std::dynamic_pointer_cast<hvgm::ViewState>(data->lock());
-    return state ? state->id : "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +152,7 @@ int main(int argc, char** argv) {
                                   (object == state.overlay2D.get() && state.overlay2D->icon());
                 if (!used) continue;
                 std::printf("%-18s %s\n",
-                            locationIdOf(*object).empty() ? state.id.c_str() : locationIdOf(*object).c_str(),
+                            hvgm::locationId(*object).empty() ? state.id.c_str() : hvgm::locationId(*object).c_str(),
                             describe(*object, *mapView).c_str());
             }
             if (state.marker->icon() && state.marker->icon()->size().width > 0) {
