@@ -107,7 +107,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     // willMove (no gesture), didChange and idleAt by themselves.
 
     /// A tap on `marker`, tappable or not (whether a tap counts is the delegate's to decide).
-    /// Returns the delegate's answer; when false the marker's info window opens.
+    /// Returns the delegate's answer; when false a tappable marker's info window opens.
     bool tapMarker(const std::shared_ptr<Marker>& marker);
     /// A tap on a shape or ground overlay.
     void tapOverlay(const std::shared_ptr<Overlay>& overlay);

@@ -11,7 +11,7 @@ bool MapView::tapMarker(const std::shared_ptr<Marker>& marker) {
     if (!marker) return false;
     const auto listener = delegate();
     const bool handled = listener && listener->didTapMarker(*this, marker);
-    if (!handled) setSelectedMarker(marker);
+    if (!handled && marker->tappable()) setSelectedMarker(marker);
     return handled;
 }
 
