@@ -1,7 +1,9 @@
 // Pushes a sample venue through a GoogleMapProvider over a headless map view, pumps the main
 // thread until the render pass has ended, fits the camera to the venue through the camera
 // operator, shows a user position with its accuracy circle, and prints what is on the map.
-// Each marker's image and a picture of the whole map are written into the output folder.
+// Each marker's image and a picture of the whole map are written into the output folder. Last,
+// it taps a marker, an area and the map through the map view, prints what the core SDK's
+// delegate hears, and applies the default map style from the bundle folder beside the venue.
 
 #include <cairo.h>
 
@@ -13,6 +15,8 @@
 
 #include "examples/map_snapshot.hpp"
 #include "examples/venue_loader.hpp"
+#include "platform/bundle/bundle.hpp"
+#include "platform/core/hv_map_provider_delegate.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/map_view.hpp"
@@ -85,6 +89,39 @@ platform::ImagePtr positionIcon() {
         cairo_fill(cr);
     });
 }
+
+const char* featureTypeName(hv::HVRenderedFeatureType type) {
+    switch (type) {
+        case hv::HVRenderedFeatureType::marker:
+            return "marker";
+        case hv::HVRenderedFeatureType::polygon:
+            return "polygon";
+        case hv::HVRenderedFeatureType::model2d:
+            return "model2d";
+    }
+    return "?";
+}
+
+// The core SDK's side of the map's events: it prints what it hears.
+class PrintingDelegate : public hv::HVMapProviderDelegate {
+  public:
+    void cameraWillMove() override { std::cout << "  core SDK delegate: cameraWillMove()\n"; }
+    void cameraChangedPosition() override { std::cout << "  core SDK delegate: cameraChangedPosition()\n"; }
+    void cameraIdle() override { std::cout << "  core SDK delegate: cameraIdle()\n"; }
+    bool didTap(const std::string& locationId, hv::HVRenderedFeatureType type) override {
+        std::cout << "  core SDK delegate: didTap(locationId: \"" << locationId << "\", type: " << featureTypeName(type)
+                  << ")\n";
+        return true;
+    }
+    void didTap(platform::Coordinate coordinate) override {
+        std::cout << "  core SDK delegate: didTap(coordinate: " << coordinate.latitude << ", " << coordinate.longitude
+                  << ")\n";
+    }
+    bool didTapInfoWindowOf(const std::string& locationId) override {
+        std::cout << "  core SDK delegate: didTapInfoWindowOf(locationId: \"" << locationId << "\")\n";
+        return true;
+    }
+};
 
 std::string cameraText(const hv::HVCameraPosition& camera) {
     char text[128];
@@ -164,6 +201,29 @@ int main(int argc, char** argv) {
         demo::writeMapSnapshot(*mapView, snapshot);
         std::cout << "\nMarker images and a picture of the map (" << snapshot.string() << ") are in " << output.string()
                   << "\n";
+
+        // The map's events, as a user's taps would raise them, reach the core SDK's delegate.
+        const auto events = std::make_shared<PrintingDelegate>();
+        provider.setDelegate(events);
+        const auto& cafe = *renderer.views().at("cafe");
+        std::cout << "\nTap on the marker of \"cafe\":\n";
+        mapView->tapMarker(cafe.marker);
+        std::cout << "Tap on the area of \"library\":\n";
+        mapView->tapOverlay(renderer.views().at("library")->polygons.front());
+        std::cout << "Tap on the map:\n";
+        mapView->tapAt(cafe.marker->position());
+
+        // The default map style ships in a folder the application registers as a bundle; the
+        // map takes it once it has drawn its tiles.
+        const auto bundle = std::filesystem::path(argv[1]).parent_path() / "bundle";
+        platform::Bundle::registerBundle(bundle);
+        mapView->renderFrame();
+        if (mapView->mapStyle()) {
+            std::cout << "\nDefault map style applied from " << bundle.string() << " (" << mapView->mapStyle()->size()
+                      << " bytes of style rules)\n";
+        } else {
+            std::cout << "\nNo default map style found in " << bundle.string() << "\n";
+        }
         dispatcher->shutdown();
     } catch (const std::exception& e) {
         std::cerr << "demo: " << e.what() << "\n";
