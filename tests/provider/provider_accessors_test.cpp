@@ -12,6 +12,7 @@
 #include "services/gm_directions_service.hpp"
 #include "services/gm_distance_matrix_service.hpp"
 #include "services/gm_request_error.hpp"
+#include "tests/provider/map_view_delegate_support.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -105,6 +106,24 @@ TEST(ProviderAccessors, AProviderWithoutMapViewStillHandsOutItsParts) {
     provider.setTileProvider(std::make_shared<BlankTiles>());
     ASSERT_TRUE(provider.tileLayer());
     EXPECT_EQ(provider.tileLayer()->map(), nullptr);
+}
+
+// The core SDK may set and clear its delegate from any thread while the map delivers events on
+// the main thread.
+TEST(ProviderAccessors, TheDelegateMayChangeWhileEventsArrive) {
+    testing_support::MapFixture f;
+    GoogleMapProvider provider(f.mapView, "key");
+    delegate_support::Log log;  // written by events only, on this thread
+    const auto core = std::make_shared<delegate_support::CoreDelegate>(log);
+    std::thread setter([&] {
+        for (int i = 0; i < 500; ++i) provider.setDelegate(i % 2 ? core : nullptr);
+    });
+    for (int i = 0; i < 500; ++i) f.mapView->setCamera({{1, 2}, 10.0f + static_cast<float>(i % 5), 0, 0});
+    setter.join();
+    provider.setDelegate(core);
+    log.clear();
+    f.mapView->tapAt({1, 2});
+    EXPECT_EQ(log, delegate_support::Log{"core:didTap(coordinate)"});
 }
 
 }  // namespace
