@@ -1,12 +1,15 @@
 // Pushes a sample venue through a GoogleMapProvider over a headless map view, pumps the main
 // thread until the render pass has ended, fits the camera to the venue through the camera
-// operator, shows a user position with its accuracy circle, and prints what is on the map.
-// Each marker's image and a picture of the whole map are written into the output folder. Last,
-// it taps a marker, an area and the map through the map view, prints what the core SDK's
-// delegate hears, and applies the default map style from the bundle folder beside the venue.
+// operator, shows a user position with its accuracy circle, draws a route through the venue
+// with its progress line part of the way along, fits the camera to the route, and prints what
+// is on the map. Each marker's image and a picture of the whole map are written into the output
+// folder. Last, it taps a marker, an area, the map and the route's start marker through the map
+// view, prints what the core SDK's delegate and the route-marker delegate hear, and applies the
+// default map style from the bundle folder beside the venue.
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -27,6 +30,8 @@
 #include "provider/google_map_provider.hpp"
 #include "provider/location_id.hpp"
 #include "render/renderer.hpp"
+#include "route/gm_route_renderer.hpp"
+#include "route/value_animator.hpp"
 
 namespace {
 
@@ -123,11 +128,82 @@ class PrintingDelegate : public hv::HVMapProviderDelegate {
     }
 };
 
+// The route renderer's receiver of route-marker taps.
+class PrintingRouteMarkerDelegate : public hv::HVRouteMarkerDelegate {
+  public:
+    void onRouteMarkerClickedWithTag(const std::string& tag) override {
+        std::cout << "  route-marker delegate: onRouteMarkerClickedWithTag(\"" << tag << "\")\n";
+    }
+};
+
 std::string cameraText(const hv::HVCameraPosition& camera) {
     char text[128];
     std::snprintf(text, sizeof text, "%.6f, %.6f at zoom %.2f", camera.target().latitude, camera.target().longitude,
                   camera.zoom());
     return text;
+}
+
+// A round route-marker icon in `colour` with a white rim.
+platform::ImagePtr routeIcon(platform::Color colour) {
+    return platform::Image::render({22, 22}, platform::mainScreenScale(), [colour](cairo_t* cr) {
+        cairo_arc(cr, 11, 11, 10, 0, 2 * std::numbers::pi);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_arc(cr, 11, 11, 7.5, 0, 2 * std::numbers::pi);
+        cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+        cairo_fill(cr);
+    });
+}
+
+hv::HVViewModelPtr routeMarker(const std::string& tag, platform::Coordinate at, platform::Color colour) {
+    auto model = std::make_shared<hv::HVViewModel>();
+    model->id = tag;
+    model->marker.emplace();
+    model->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+    model->marker->properties[hv::HVModelPropertyKey::clickable] = true;
+    model->data[hv::HVModelData::icon] = routeIcon(colour);
+    return model;
+}
+
+// A walk across the venue with corners for the smoother to round: start, two stops, end.
+hv::RouteViewModelProducer venueRoute(const hv::HVGeoBounds& bounds) {
+    const double lat0 = bounds.southWest.latitude;
+    const double lng0 = bounds.southWest.longitude;
+    const double dLat = bounds.northEast.latitude - lat0;
+    const double dLng = bounds.northEast.longitude - lng0;
+    auto at = [&](double u, double v) { return platform::Coordinate{lat0 + v * dLat, lng0 + u * dLng}; };
+    hv::RouteViewModelProducer route;
+    route.polyline = {at(0.15, 0.20), at(0.45, 0.20), at(0.45, 0.55), at(0.75, 0.55), at(0.75, 0.85)};
+    route.start = routeMarker("start_marker", route.polyline.front(), {0.15, 0.65, 0.30, 1});
+    route.end = routeMarker("end_marker", route.polyline.back(), {0.85, 0.20, 0.20, 1});
+    route.stops = std::vector<hv::HVViewModelPtr>{routeMarker("stop_1", route.polyline[1], {0.95, 0.60, 0.10, 1}),
+                                                  routeMarker("stop_2", route.polyline[3], {0.95, 0.60, 0.10, 1})};
+    return route;
+}
+
+// Draws the route with a progress animation held at `fraction` of its way: frames are run by
+// hand on a clock of the demo's own, so the picture shows the same progress every time.
+bool drawRoute(hvgm::GMRouteRenderer& routes, platform::Dispatcher& dispatcher, hv::RouteViewModelProducer route,
+               double fraction) {
+    using hvgm::ValueAnimator;
+    auto now = std::make_shared<std::atomic<double>>(0.0);
+    ValueAnimator::setManualFrames(true);
+    ValueAnimator::setClock([now] { return now->load(); });
+    const std::size_t markers = 2 + (route.stops ? route.stops->size() : 0);
+    routes.apply(std::move(route), true, 10.0, true, {0.26, 0.52, 0.96, 1}, {0.10, 0.20, 0.55, 1}, 7.0f, 4.0f, true);
+    auto& main = dispatcher.main();
+    const bool drawn =
+        main.pumpUntil([&] { return routes.polyline() && routes.valueAnimator() && routes.views().size() == markers; },
+                       std::chrono::seconds(30));
+    if (drawn) {
+        for (const double t : {0.0, 0.2, 0.2 + 10.0 * fraction}) {
+            now->store(t);
+            ValueAnimator::stepFrame();
+            main.pump();
+        }
+    }
+    ValueAnimator::setClock({});
+    return drawn;
 }
 
 }  // namespace
@@ -197,6 +273,30 @@ int main(int argc, char** argv) {
                 state.marker->icon()->writePng(file);
             }
         }
+
+        // A route through the venue, its progress line held at 60 %, and the camera fitted to it.
+        // The provider's one route renderer, as the core SDK reaches it.
+        const auto routes = std::dynamic_pointer_cast<hvgm::GMRouteRenderer>(provider.routeRenderer());
+        const auto route = venueRoute(bounds);
+        const auto routePoints = route.polyline;
+        if (!drawRoute(*routes, *dispatcher, route, 0.6)) {
+            std::cerr << "the route was not drawn within 30 seconds\n";
+            return 1;
+        }
+        routes->moveCamera(routePoints, true, 0, 0.0f, hv::HVCameraViewFitMode::northUp, {80, 16, 160, 16});
+        dispatcher->main().pump();
+        std::cout << "\nRoute of " << routePoints.size() << " points, smoothed to "
+                  << routes->polyline()->path()->count()
+                  << "; camera fitted to it: " << cameraText(*cameraOperator->position()) << "\n";
+        std::printf("%-18s %s\n", "route line", describe(*routes->polyline(), *mapView).c_str());
+        std::printf("%-18s %s (%zu points)\n", "progress line",
+                    describe(*routes->animationPolyline(), *mapView).c_str(),
+                    routes->animationPolyline()->path()->count());
+        for (const auto& view : routes->views()) {
+            const auto* tag = std::get_if<std::string>(&view->marker->userData());
+            std::printf("%-18s %s\n", tag ? tag->c_str() : "?", describe(*view->marker, *mapView).c_str());
+        }
+
         const auto snapshot = output / "map.png";
         demo::writeMapSnapshot(*mapView, snapshot);
         std::cout << "\nMarker images and a picture of the map (" << snapshot.string() << ") are in " << output.string()
@@ -212,6 +312,13 @@ int main(int argc, char** argv) {
         mapView->tapOverlay(renderer.views().at("library")->polygons.front());
         std::cout << "Tap on the map:\n";
         mapView->tapAt(cafe.marker->position());
+        routes->setRouteMarkerDelegate(std::make_shared<PrintingRouteMarkerDelegate>());
+        for (const auto& view : routes->views()) {
+            const auto* tag = std::get_if<std::string>(&view->marker->userData());
+            if (!tag || *tag != "start_marker") continue;
+            std::cout << "Tap on the route's start marker:\n";
+            mapView->tapMarker(view->marker);
+        }
 
         // The default map style ships in a folder the application registers as a bundle; the
         // map takes it once it has drawn its tiles.
@@ -224,6 +331,9 @@ int main(int argc, char** argv) {
         } else {
             std::cout << "\nNo default map style found in " << bundle.string() << "\n";
         }
+        routes->clear();
+        dispatcher->main().pump();
+        hvgm::ValueAnimator::setManualFrames(false);
         dispatcher->shutdown();
     } catch (const std::exception& e) {
         std::cerr << "demo: " << e.what() << "\n";

@@ -76,6 +76,20 @@ void drawCircle(cairo_t* cr, const gms::Projection& projection, const gms::Circl
     cairo_new_path(cr);
 }
 
+void drawPolyline(cairo_t* cr, const gms::Projection& projection, const gms::Polyline& polyline) {
+    if (!polyline.path() || polyline.path()->count() == 0 || !polyline.strokeColor()) return;
+    for (const auto& c : polyline.path()->coordinates()) {
+        const auto p = projection.pointForCoordinate(c);
+        cairo_line_to(cr, p.x, p.y);
+    }
+    setColour(cr, polyline.strokeColor());
+    cairo_set_line_width(cr, std::max(polyline.strokeWidth(), 0.0));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (polyline.strokeWidth() > 0) cairo_stroke(cr);
+    cairo_new_path(cr);
+}
+
 }  // namespace
 
 bool writeMapSnapshot(const gms::MapView& mapView, const std::filesystem::path& file) {
@@ -96,6 +110,8 @@ bool writeMapSnapshot(const gms::MapView& mapView, const std::filesystem::path& 
                 drawMarker(cr, projection, *marker);
             } else if (const auto* circle = dynamic_cast<const gms::Circle*>(overlay.get())) {
                 drawCircle(cr, projection, *circle);
+            } else if (const auto* polyline = dynamic_cast<const gms::Polyline*>(overlay.get())) {
+                drawPolyline(cr, projection, *polyline);
             }
         }
     });

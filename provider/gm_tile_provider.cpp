@@ -1,8 +1,12 @@
 #include "provider/gm_tile_provider.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/hv_log.hpp"
 #include "platform/dispatch/dispatcher.hpp"
@@ -27,12 +31,136 @@ void warnUnusableTileSize(double size) {
 
 }  // namespace
 
+// The requests waiting for a worker, and the tiles waiting for the main queue. Workers and
+// the main-queue batch hold it, so that answers reach their receivers after the layer is gone.
+struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
+    struct Request {
+        std::uint32_t x, y, zoom;
+        std::shared_ptr<gms::TileReceiver> receiver;
+        std::shared_ptr<hv::HVTileProvider> source;
+        platform::ImagePtr image;  // once fetched
+    };
+
+    // Rides with posted work. When the work is destroyed without having run (its queue was
+    // shut down), it gives back what posting it took, so that the layer still works with the
+    // next dispatcher.
+    struct Ticket {
+        Ticket(std::shared_ptr<Fetches> owner, void (*giveBack)(Fetches&))
+            : owner(std::move(owner)), giveBack(giveBack) {}
+        ~Ticket() {
+            if (ran) return;
+            std::lock_guard lock(owner->mutex);
+            giveBack(*owner);
+        }
+        std::shared_ptr<Fetches> owner;
+        void (*giveBack)(Fetches&);
+        bool ran = false;
+    };
+
+    // Main thread. A request wakes a worker only when every worker is busy fetching (a slow
+    // provider must not hold the queue up behind one worker); the workers wake more of their
+    // own while work waits (see work), so that the main thread pays for a few posts per burst
+    // rather than one per tile.
+    void add(Request request, platform::Dispatcher& dispatcher) {
+        {
+            std::lock_guard lock(mutex);
+            pending.push_back(std::move(request));
+            if (workers >= dispatcher.background().threadCount() || fetching < workers) return;
+            ++workers;
+        }
+        startWorker(dispatcher);
+    }
+
+    // Any thread, outside the lock: a stopped pool destroys the work at once, and its ticket
+    // locks.
+    void startWorker(platform::Dispatcher& dispatcher) {
+        auto ticket = std::make_shared<Ticket>(shared_from_this(), [](Fetches& f) { --f.workers; });
+        dispatcher.background().post([ticket, &dispatcher] {
+            ticket->ran = true;
+            ticket->owner->work(dispatcher);
+        });
+    }
+
+    // Pool: fetches until nothing is waiting, with at most one worker per pool thread (more
+    // would only wait for each other). The pool's threads are joined before the dispatcher's
+    // queues are destroyed, so a worker that runs may always post to them.
+    void work(platform::Dispatcher& dispatcher) {
+        std::vector<Request> taken;
+        bool helper = false;
+        for (;;) {
+            {
+                // A worker takes its share of what waits, so that the lock is taken once per
+                // share rather than once per tile, while every pool thread still gets work
+                // (tiles may be slow to fetch: a share never holds up most of a burst). Finding
+                // nothing and leaving is one step under the lock, so that a request added
+                // meanwhile either is found here or starts a worker of its own.
+                std::lock_guard lock(mutex);
+                if (pending.empty()) {
+                    --workers;
+                    return;
+                }
+                const std::size_t share =
+                    std::clamp<std::size_t>(pending.size() / dispatcher.background().threadCount(), 1, kMaxShare);
+                for (std::size_t i = 0; i < share; ++i) {
+                    taken.push_back(std::move(pending.front()));
+                    pending.pop_front();
+                }
+                helper = !pending.empty() && workers < dispatcher.background().threadCount();
+                if (helper) ++workers;
+                ++fetching;
+            }
+            if (helper) startWorker(dispatcher);
+            for (auto& request : taken) {
+                try {
+                    request.image = request.source->getTile(request.x, request.y, request.zoom);
+                } catch (...) {
+                    request.image = nullptr;
+                }
+                request.source.reset();
+            }
+            {
+                std::lock_guard lock(mutex);
+                --fetching;
+                std::move(taken.begin(), taken.end(), std::back_inserter(fetched));
+                taken.clear();
+                if (batchPosted) continue;
+                batchPosted = true;
+            }
+            auto ticket = std::make_shared<Ticket>(shared_from_this(), [](Fetches& f) { f.batchPosted = false; });
+            dispatcher.main().post([ticket] {
+                ticket->ran = true;
+                ticket->owner->handBack();
+            });
+        }
+    }
+
+    // Main thread.
+    void handBack() {
+        std::vector<Request> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(fetched);
+            batchPosted = false;
+        }
+        for (auto& r : batch) r.receiver->receiveTile(r.x, r.y, r.zoom, std::move(r.image));
+    }
+
+    // Small enough that a slow provider's tiles still come back a few at a time.
+    static constexpr std::size_t kMaxShare = 16;
+    std::mutex mutex;
+    std::deque<Request> pending;   // guarded by mutex
+    std::vector<Request> fetched;  // guarded by mutex
+    unsigned workers = 0;          // guarded by mutex
+    unsigned fetching = 0;         // workers inside getTile; guarded by mutex
+    bool batchPosted = false;      // guarded by mutex
+};
+
 std::shared_ptr<GMTileProvider> GMTileProvider::create(std::shared_ptr<hv::HVTileProvider> tileProvider) {
     return std::shared_ptr<GMTileProvider>(new GMTileProvider(std::move(tileProvider)));
 }
 
 GMTileProvider::GMTileProvider(std::shared_ptr<hv::HVTileProvider> tileProvider)
-    : tileProvider_(std::move(tileProvider)) {
+    : tileProvider_(std::move(tileProvider)), fetches_(std::make_shared<Fetches>()) {
     if (!tileProvider_) return;
     const double size = tileProvider_->tileSize();
     const double whole = std::trunc(size);
@@ -51,23 +179,7 @@ void GMTileProvider::requestTile(std::uint32_t x, std::uint32_t y, std::uint32_t
         receiver->receiveTile(x, y, zoom, nullptr);
         return;
     }
-    // The pool's threads are joined before the main queue is destroyed (Dispatcher), so a
-    // fetch that runs may always post its answer there.
-    platform::MainQueue* main = &mapView->dispatcher().main();
-    auto self = std::static_pointer_cast<GMTileProvider>(shared_from_this());
-    mapView->dispatcher().background().post(
-        [self = std::move(self), x, y, zoom, receiver = std::move(receiver), main]() mutable {
-            platform::ImagePtr image;
-            try {
-                image = self->tileProvider_->getTile(x, y, zoom);
-            } catch (...) {
-                image = nullptr;
-            }
-            self.reset();
-            main->post([receiver = std::move(receiver), x, y, zoom, image = std::move(image)] {
-                receiver->receiveTile(x, y, zoom, image);
-            });
-        });
+    fetches_->add({x, y, zoom, std::move(receiver), tileProvider_, nullptr}, mapView->dispatcher());
 }
 
 }  // namespace hvgm

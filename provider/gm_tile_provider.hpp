@@ -21,6 +21,10 @@ namespace hvgm {
 /// counts as no image. A request while the layer is on no map view has no pool to run on and
 /// is answered at once with no image. Work still queued when the application shuts its
 /// dispatcher down is dropped unanswered.
+///
+/// Maps ask for tiles in bursts, so requests are not posted one by one: they join a queue that
+/// a few pool workers drain, and the tiles fetched meanwhile go back to the main queue
+/// together, one main-queue item per batch rather than one per tile.
 class GMTileProvider final : public gms::TileLayer {
   public:
     static std::shared_ptr<GMTileProvider> create(std::shared_ptr<hv::HVTileProvider> tileProvider);
@@ -31,9 +35,13 @@ class GMTileProvider final : public gms::TileLayer {
     const std::shared_ptr<hv::HVTileProvider>& tileProvider() const { return tileProvider_; }
 
   private:
+    struct Fetches;
+
     explicit GMTileProvider(std::shared_ptr<hv::HVTileProvider> tileProvider);
 
     const std::shared_ptr<hv::HVTileProvider> tileProvider_;
+    // Outlives the layer while fetches are in flight: they answer through it.
+    const std::shared_ptr<Fetches> fetches_;
 };
 
 }  // namespace hvgm

@@ -1,1 +1,420 @@
 #include "route/gm_route_renderer.hpp"
+
+#include <cmath>
+#include <future>
+#include <numbers>
+#include <utility>
+
+#include "platform/core/hv_geo_bounds.hpp"
+#include "platform/core/hv_geometry_utils.hpp"
+#include "platform/dispatch/background_pool.hpp"
+#include "platform/dispatch/dispatcher.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/mapsdk/coordinate_bounds.hpp"
+#include "platform/mapsdk/geometry_utils.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "render/view_state.hpp"
+#include "route/easing.hpp"
+#include "route/path_smoother.hpp"
+#include "route/route_progress.hpp"
+#include "route/value_animator.hpp"
+
+namespace hvgm {
+namespace {
+
+constexpr std::int32_t kRouteLineZIndex = 1300020;
+constexpr std::int32_t kStartMarkerZIndex = 1300100;
+constexpr std::int32_t kOtherMarkerZIndex = 1300500;
+
+// What zoomToFit reads of the map view, taken together on the main thread.
+struct CameraView {
+    gms::CameraPosition camera;
+    gms::VisibleRegion region;
+};
+
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+}  // namespace
+
+struct GMRouteRenderer::Route {
+    hv::RouteViewModelProducer model;
+    bool animate;
+    double duration;
+    bool repeating;
+    platform::Color primaryColor;
+    platform::Color secondaryColor;
+    float primaryWidth;
+    float secondaryWidth;
+    bool pathSmoothing;
+    std::uint64_t generation;
+};
+
+struct GMRouteRenderer::Animation {
+    RouteProgress route;
+    platform::Color color;
+    float width;
+    bool repeating;
+    std::uint64_t serial;
+};
+
+std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(const std::shared_ptr<gms::MapView>& map) {
+    return std::shared_ptr<GMRouteRenderer>(new GMRouteRenderer(map));
+}
+
+GMRouteRenderer::GMRouteRenderer(const std::shared_ptr<gms::MapView>& map)
+    : map_(map),
+      dispatcher_(map ? map->sharedDispatcher() : nullptr),
+      queue_(dispatcher_
+                 ? std::make_unique<platform::SerialQueue>(dispatcher_->background(), "Halvora.GoogleMapsRouteRenderer")
+                 : nullptr) {}
+
+GMRouteRenderer::~GMRouteRenderer() {
+    // Frames hold the renderer weakly: with the renderer gone its animation has nothing to draw.
+    stop(valueAnimator_);
+}
+
+std::shared_ptr<hv::HVRouteMarkerDelegate> GMRouteRenderer::routeMarkerDelegate() const {
+    std::lock_guard guard(mutex_);
+    return routeMarkerDelegate_;
+}
+
+void GMRouteRenderer::setRouteMarkerDelegate(std::shared_ptr<hv::HVRouteMarkerDelegate> delegate) {
+    std::lock_guard guard(mutex_);
+    routeMarkerDelegate_ = std::move(delegate);
+}
+
+std::vector<std::shared_ptr<ViewState>> GMRouteRenderer::views() const {
+    std::lock_guard guard(mutex_);
+    return views_;
+}
+
+std::shared_ptr<ValueAnimator> GMRouteRenderer::valueAnimator() const {
+    std::lock_guard guard(mutex_);
+    return valueAnimator_;
+}
+
+void GMRouteRenderer::postToMain(std::function<void()> work) const {
+    if (dispatcher_) dispatcher_->main().post(std::move(work));
+}
+
+void GMRouteRenderer::stop(const std::shared_ptr<ValueAnimator>& animator) {
+    if (!animator) return;
+    animator->pause();
+    animator->dispose();
+}
+
+// --- apply and the route drawing ---
+
+void GMRouteRenderer::apply(hv::RouteViewModelProducer model, bool animate, double duration, bool repeating,
+                            platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth,
+                            float secondaryWidth, bool pathSmoothing) {
+    std::vector<std::shared_ptr<ViewState>> old;
+    std::uint64_t generation;
+    {
+        std::lock_guard guard(mutex_);
+        old.swap(views_);
+        generation = ++generation_;
+    }
+    if (!queue_) return;
+    if (!old.empty()) {
+        postToMain([old = std::move(old)] {
+            for (const auto& view : old) view->remove();
+        });
+    }
+    auto route =
+        std::make_shared<const Route>(Route{std::move(model), animate, duration, repeating, primaryColor,
+                                            secondaryColor, primaryWidth, secondaryWidth, pathSmoothing, generation});
+    queue_->post([self = shared_from_this(), route = std::move(route)] { self->drawRoute(route); });
+}
+
+bool GMRouteRenderer::isCurrent(std::uint64_t generation) const {
+    std::lock_guard guard(mutex_);
+    return generation_ == generation;
+}
+
+void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
+    // A later apply or clear has superseded this route: drawing it now would bring it back.
+    if (!isCurrent(route->generation)) return;
+    gms::MutablePath path(route->model.polyline);
+    if (route->pathSmoothing) path = PathSmoother::smooth(path);
+
+    std::weak_ptr<GMRouteRenderer> weak = weak_from_this();
+    const bool animate = route->animate;
+    // The progress animation needs the path after this; the line takes a copy only then.
+    gms::MutablePath linePath = animate ? path : std::move(path);
+    postToMain(
+        [weak, linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth]() mutable {
+            if (const auto self = weak.lock()) self->drawRoutePolyline(std::move(linePath), color, width);
+        });
+
+    {
+        std::lock_guard guard(mutex_);
+        stop(valueAnimator_);
+    }
+    if (animate) startAnimation(path, *route);
+
+    postToMain([weak, route, generation = route->generation] {
+        if (const auto self = weak.lock()) self->drawRouteMarkers(route, generation);
+    });
+}
+
+void GMRouteRenderer::drawRoutePolyline(gms::MutablePath path, platform::Color color, float width) {
+    if (polyline_) polyline_->setMap(nullptr);
+    polyline_ = gms::Polyline::create(std::move(path));
+    polyline_->setGeodesic(true);
+    polyline_->setStrokeColor(color);
+    polyline_->setStrokeWidth(width);
+    polyline_->setMap(map_.lock());
+    polyline_->setZIndex(kRouteLineZIndex);
+}
+
+void GMRouteRenderer::drawRouteMarkers(const std::shared_ptr<const Route>& route, std::uint64_t generation) {
+    drawMarker(route->model.start, MarkerType::start, generation);
+    drawMarker(route->model.end, MarkerType::end, generation);
+    if (route->model.stops) {
+        for (const auto& stop : *route->model.stops) drawMarker(stop, MarkerType::stop, generation);
+    }
+}
+
+void GMRouteRenderer::drawMarker(const hv::HVViewModelPtr& model, MarkerType role, std::uint64_t generation) {
+    if (!model) return;
+    postToMain([self = shared_from_this(), model, role, generation] {
+        const auto map = self->map_.lock();
+        if (!map) return;
+        auto view = ViewState::create(*model, map, false, false);
+        view->update(*model);
+        view->render();
+        view->marker->setUserData(model->id);
+        view->marker->setZIndex(role == MarkerType::start ? kStartMarkerZIndex : kOtherMarkerZIndex);
+        {
+            std::lock_guard guard(self->mutex_);
+            if (self->generation_ == generation) {
+                self->views_.push_back(std::move(view));
+                return;
+            }
+        }
+        // A later apply or clear came first: this marker belongs to a route no longer drawn.
+        view->remove();
+    });
+}
+
+// --- clear ---
+
+void GMRouteRenderer::clear() {
+    {
+        std::lock_guard guard(mutex_);
+        stop(valueAnimator_);
+        valueAnimator_.reset();
+        animationSerial_ = 0;
+        ++generation_;
+    }
+    postToMain([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (self->polyline_) self->polyline_->setMap(nullptr);
+        if (self->animationPolyline_) self->animationPolyline_->setMap(nullptr);
+        self->polyline_.reset();
+        self->animationPolyline_.reset();
+        std::vector<std::shared_ptr<ViewState>> old;
+        {
+            std::lock_guard guard(self->mutex_);
+            old.swap(self->views_);
+        }
+        for (const auto& view : old) view->remove();
+    });
+}
+
+// --- the progress animation ---
+
+void GMRouteRenderer::startAnimation(const gms::MutablePath& path, const Route& route) {
+    std::uint64_t serial;
+    {
+        std::lock_guard guard(mutex_);
+        serial = ++nextAnimationSerial_;
+    }
+    auto animation = std::make_shared<const Animation>(Animation{
+        RouteProgress(path.coordinates()), route.secondaryColor, route.secondaryWidth, route.repeating, serial});
+    const auto option = ValueAnimator::OptionBuilder()
+                            .setYoyo(false)
+                            .setRepeatCount(0)
+                            .setDelay(0.1)
+                            .setRepeatInfinitely(route.repeating)
+                            .build();
+    auto animator = ValueAnimator::animate(
+        "val", 0.0, 1.0, route.duration, EaseLinear::easeInOut(),
+        [weak = weak_from_this(), animation](const std::string&, ValueAnimatable value) {
+            updateAnimation(weak, animation, value.value);
+        },
+        option);
+    animator->setCallbackOnMainThread(false);
+    {
+        std::lock_guard guard(mutex_);
+        if (generation_ != route.generation) {
+            // A clear or apply came in while this was set up: it must not start.
+            stop(animator);
+            return;
+        }
+        valueAnimator_ = animator;
+        animationSerial_ = serial;
+    }
+    animator->resume();
+}
+
+void GMRouteRenderer::updateAnimation(const std::weak_ptr<GMRouteRenderer>& renderer,
+                                      const std::shared_ptr<const Animation>& animation, double value) {
+    const auto self = renderer.lock();
+    if (!self || !self->queue_) return;
+    // The frame waits for the renderer queue, never for the main thread; the queue's work never
+    // waits for a frame, so stopping an animation cannot deadlock with one in flight. Work the
+    // queue drops (its pool stopped) breaks the promise and ends the wait.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    self->queue_->post([self, animation, value, done = std::move(done)] {
+        self->animationPath(animation, value);
+        done->set_value();
+    });
+    try {
+        finished.get();
+    } catch (const std::future_error&) {
+    }
+}
+
+void GMRouteRenderer::animationPath(const std::shared_ptr<const Animation>& animation, double value) {
+    // A pass that does not repeat ends on the value 1; its drawing step clears the route.
+    const bool lastFrame = !animation->repeating && value == 1.0;
+    postToMain([weak = weak_from_this(), animation, path = animation->route.pathAt(value), lastFrame]() mutable {
+        if (const auto self = weak.lock()) self->drawAnimationPolyline(*animation, std::move(path), lastFrame);
+    });
+}
+
+void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame) {
+    bool current;
+    bool animating;
+    {
+        std::lock_guard guard(mutex_);
+        current = valueAnimator_ && animationSerial_ == animation.serial;
+        animating = current && valueAnimator_->isAnimating();
+    }
+    // Frames of an animation that was stopped or replaced meanwhile are dropped: the apply or
+    // clear that stopped it decides what stays on the map.
+    if (!current) return;
+    if (lastFrame) {
+        clear();
+        return;
+    }
+    if (!animating) return;
+    if (animationPolyline_) {
+        animationPolyline_->setPath(std::move(path));
+        return;
+    }
+    animationPolyline_ = gms::Polyline::create(std::move(path));
+    animationPolyline_->setStrokeColor(animation.color);
+    animationPolyline_->setStrokeWidth(animation.width);
+    animationPolyline_->setZIndex(kRouteLineZIndex);
+    animationPolyline_->setMap(map_.lock());
+}
+
+// --- the camera fit ---
+
+namespace {
+
+std::optional<CameraView> readCameraView(const std::weak_ptr<gms::MapView>& weakMap) {
+    const auto map = weakMap.lock();
+    if (!map) return std::nullopt;
+    auto read = [&weakMap]() -> std::optional<CameraView> {
+        const auto m = weakMap.lock();
+        if (!m) return std::nullopt;
+        return CameraView{m->camera(), m->projection().visibleRegion()};
+    };
+    if (platform::isMainThread()) return read();
+    auto& main = map->dispatcher().main();
+    if (main.closed()) return std::nullopt;
+    try {
+        return main.sync(read);
+    } catch (const std::future_error&) {
+        return std::nullopt;
+    }
+}
+
+float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points, double bearing,
+                   platform::EdgeInsets padding) {
+    if (!view) return 0.0f;
+    const double w = GMRouteRenderer::lateralExtent(points, bearing);
+    const double h = GMRouteRenderer::lateralExtent(points, bearing + 90.0);
+    const auto& r = view->region;
+    const double visW = gms::geometryDistance(gms::geometryInterpolate(r.farLeft, r.nearLeft, 0.5),
+                                              gms::geometryInterpolate(r.farRight, r.nearRight, 0.5));
+    const double rW = visW / w;
+    const double visH = gms::geometryDistance(gms::geometryInterpolate(r.farLeft, r.farRight, 0.5),
+                                              gms::geometryInterpolate(r.nearLeft, r.nearRight, 0.5));
+    const double rH = visH / h;
+    const double ratio = rH < rW ? rH : rW;
+    const float z0 = view->camera.zoom + static_cast<float>(std::log2(ratio));
+    const double mpp = std::cos(radians(view->camera.target.latitude)) * 156543.03392 / std::pow(2.0, z0) /
+                       platform::mainScreenScale();
+    const double fh = h / (h + mpp * padding.top + mpp * padding.bottom);
+    const double fw = w / (1.2 * w + mpp * padding.left + mpp * padding.right);
+    return z0 + static_cast<float>(std::log2(fh < fw ? fh : fw));
+}
+
+}  // namespace
+
+double GMRouteRenderer::lateralExtent(std::span<const platform::Coordinate> points, double heading) {
+    double right = 0.0;
+    double left = 0.0;
+    if (!points.empty()) {
+        gms::CoordinateBounds bounds(points.front(), points.front());
+        for (const auto& p : points) bounds = bounds.including(p);
+        const platform::Coordinate c = gms::geometryInterpolate(bounds.northEast(), bounds.southWest(), 0.5);
+        for (const auto& p : points) {
+            const double off = gms::geometryDistance(c, p) * std::sin(radians(gms::geometryHeading(c, p) - heading));
+            if (off > 0 && off > right) {
+                right = off;
+            } else {
+                left = std::max(left, -off);
+            }
+        }
+    }
+    return left + right + 0.2;
+}
+
+float GMRouteRenderer::zoomToFit(std::span<const platform::Coordinate> points, double bearing,
+                                 platform::EdgeInsets padding) const {
+    return zoomToFitFor(readCameraView(map_), points, bearing, padding);
+}
+
+void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool, std::int64_t, float tilt,
+                                 hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) {
+    const auto map = map_.lock();
+    if (!map || points.size() < 2) return;
+    const auto mode = static_cast<std::int32_t>(fitMode);
+    if (mode < 0 || mode > 2) return;
+    // Measuring runs where the camera is read; off the main thread that is a hop there, so the
+    // whole fit goes to the main queue rather than blocking the caller.
+    auto fit = [weak = map_, points = std::move(points), mode, tilt, padding] {
+        const hv::HVGeoBounds bounds(points);
+        double bearing = 0.0;
+        double viewingAngle = 0.0;
+        if (mode != 1) {
+            bearing = hv::HVGeometryUtils::bearingBetweenPoints(points.front(), mode == 0 ? points[1] : points.back());
+            viewingAngle = tilt;
+        }
+        const auto view = readCameraView(weak);
+        const auto map = weak.lock();
+        if (!view || !map) return;
+        const gms::CameraPosition camera{bounds.center(), zoomToFitFor(view, points, bearing, padding), bearing,
+                                         viewingAngle};
+        map->dispatcher().main().post([weak, camera] {
+            if (const auto map = weak.lock()) map->animate(camera);
+        });
+    };
+    if (platform::isMainThread()) {
+        fit();
+    } else {
+        map->dispatcher().main().post(std::move(fit));
+    }
+}
+
+}  // namespace hvgm

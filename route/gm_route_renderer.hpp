@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -36,12 +37,18 @@ class ViewState;
 /// Threads: every member may be called from any thread and returns at once. Building, smoothing
 /// and measuring paths and computing the progress line's frames run on the renderer's serial
 /// queue "Halvora.GoogleMapsRouteRenderer" on the map view's background pool; map objects are
-/// made and changed only on the map view's main queue. moveCamera reads the camera on the main
-/// thread: called elsewhere it waits for the main queue to be pumped.
+/// made and changed only on the map view's main queue. moveCamera measures where it can read
+/// the camera: on the main thread, or else in work it posts to the main queue; zoomToFit called
+/// off the main thread waits for the main queue to be pumped.
+///
+/// Routes are drawn in call order, and a later apply or clear supersedes an earlier apply whose
+/// drawing has not reached the map yet: its line, markers and animation are then not drawn.
+/// Progress frames of an animation that was stopped or replaced are dropped.
 ///
 /// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
 /// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
-/// the last owner stops it. The renderer keeps the map view's dispatcher alive.
+/// the last owner stops it; what is on the map stays there. The renderer keeps the map view's
+/// dispatcher alive: let the application's reference be the last one.
 class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_shared_from_this<GMRouteRenderer> {
   public:
     /// A renderer for `map` (may be null: it then draws nothing).
@@ -67,14 +74,6 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     /// never zero.
     static double lateralExtent(std::span<const platform::Coordinate> points, double heading);
 
-    /// The coordinate `distance` metres from `start` on the initial bearing `bearing` (degrees
-    /// from north), on a sphere of radius 6378137 m; the longitude is not normalised.
-    static platform::Coordinate destinationPoint(platform::Coordinate start, double distance, double bearing);
-    /// The part of the route `coordinates` (of length `total` metres) that a progress `value`
-    /// from 0 to 1 covers: the vertices passed and a point on the leg being walked. At exactly
-    /// 1 the whole route.
-    static gms::MutablePath progressPath(std::span<const platform::Coordinate> coordinates, double total, double value);
-
     // What is drawn; main thread.
     std::shared_ptr<gms::Polyline> polyline() const { return polyline_; }
     std::shared_ptr<gms::Polyline> animationPolyline() const { return animationPolyline_; }
@@ -90,17 +89,18 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
 
     explicit GMRouteRenderer(const std::shared_ptr<gms::MapView>& map);
 
+    bool isCurrent(std::uint64_t generation) const;
     void drawRoute(const std::shared_ptr<const Route>& route);
     void drawRoutePolyline(gms::MutablePath path, platform::Color color, float width);
     void drawRouteMarkers(const std::shared_ptr<const Route>& route, std::uint64_t generation);
     void drawMarker(const hv::HVViewModelPtr& model, MarkerType role, std::uint64_t generation);
     void startAnimation(const gms::MutablePath& path, const Route& route);
-    void updateAnimation(const std::shared_ptr<const Animation>& animation, double value);
+    static void updateAnimation(const std::weak_ptr<GMRouteRenderer>& renderer,
+                                const std::shared_ptr<const Animation>& animation, double value);
     void animationPath(const std::shared_ptr<const Animation>& animation, double value);
     void drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame);
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
-    template <class F>
-    void onMain(F work);
+    void postToMain(std::function<void()> work) const;
 
     const std::weak_ptr<gms::MapView> map_;
     // The map view's dispatcher, kept so that the renderer queue's pool outlives the queue.

@@ -133,7 +133,9 @@ void ValueAnimator::setFrameRate(std::int64_t framesPerSecond) {
     if (framesPerSecond > 0) registry.frameInterval.store(1.0 / static_cast<double>(framesPerSecond));
 }
 double ValueAnimator::frameInterval() { return AnimatorRegistry::shared().frameInterval.load(); }
-void ValueAnimator::setMainQueue(platform::MainQueue* queue) { AnimatorRegistry::shared().setMainQueue(queue); }
+void ValueAnimator::setMainQueue(platform::DispatcherLink dispatcher) {
+    AnimatorRegistry::shared().setMainQueue(std::move(dispatcher));
+}
 void ValueAnimator::setClock(std::function<double()> clock) { AnimatorRegistry::shared().setClock(std::move(clock)); }
 void ValueAnimator::setManualFrames(bool on) { AnimatorRegistry::shared().setManualFrames(on); }
 bool ValueAnimator::stepFrame() { return AnimatorRegistry::shared().runFrame(false); }

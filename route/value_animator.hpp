@@ -14,7 +14,7 @@
 #include "route/easing.hpp"
 
 namespace platform {
-class MainQueue;
+class DispatcherLink;
 }
 
 namespace hvgm {
@@ -173,11 +173,11 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     /// Seconds slept between two frames.
     static double frameInterval();
 
-    /// The main queue that receives callbacks of animators with `callbackOnMainThread` on.
-    /// Bind the application's queue before animating and unbind (nullptr) before destroying it;
-    /// unbinding waits for a delivery being queued. While none is bound, such deliveries are
-    /// dropped.
-    static void setMainQueue(platform::MainQueue* queue);
+    /// The dispatcher whose main queue receives callbacks of animators with
+    /// `callbackOnMainThread` on. Bind the application's dispatcher before animating; the link
+    /// never keeps it alive, so deliveries made once it is gone, or while none is bound (a
+    /// default link), are dropped.
+    static void setMainQueue(platform::DispatcherLink dispatcher);
 
     /// The time source, in seconds; an empty function restores wall-clock time. For tests and
     /// for applications that drive animations from a clock of their own; read at every step.

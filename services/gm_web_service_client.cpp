@@ -71,18 +71,8 @@ platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop
     // A client handed out by a provider made without a key: the service would refuse the
     // request anyway, with a reply that reads like an empty result.
     if (apiKey_.empty()) throw GMRequestError("no Google API key: the request was not sent");
-    std::vector<std::string> secrets{apiKey_, percentEncodeQuery(apiKey_)};
-    auto response = http_->get({url, secrets}, std::move(stop));
-    if (response.body.size() > kMaxReplyBytes) {
-        // As the transport names a request: without the query, where the key travels.
-        const std::string request = "GET " + url.substr(0, url.find_first_of("?#"));
-        throw platform::TransportError(platform::TransportError::Kind::responseTooLarge,
-                                       platform::redactSecrets(request, secrets) +
-                                           " failed: reply too large: the body has " +
-                                           std::to_string(response.body.size()) + " bytes, more than the " +
-                                           std::to_string(kMaxReplyBytes) + " a web-service reply may have");
-    }
-    return response;
+    // The transport stops the download once the body passes what a reply may have.
+    return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}, kMaxReplyBytes}, std::move(stop));
 }
 
 void GMWebServiceClient::rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const {

@@ -66,9 +66,9 @@ class GMWebServiceClient {
     std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
                                 const hv::HVDirectionsConfig& config);
 
-
     /// Fetches `url` and decodes its body as T, whatever the HTTP status. A body over
-    /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) before decoding. Throws the
+    /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) as soon as it passes
+    /// that size, before decoding. Throws the
     /// transport's errors and GoogleDecodingError (naming `subject` and the HTTP status); the key
     /// is masked in every message.
     template <class T>

@@ -40,6 +40,7 @@ enum class Attribute : std::uint8_t {
     bearing,
     opacity,
     flat,
+    geodesic,
     // of the map view
     camera,
     zoomLimits,

@@ -144,6 +144,11 @@ void Polyline::setStrokeWidth(double width) {
     strokeWidth_ = width;
 }
 
+void Polyline::setGeodesic(bool geodesic) {
+    willSet(Attribute::geodesic, "Polyline.geodesic");
+    geodesic_ = geodesic;
+}
+
 std::shared_ptr<Circle> Circle::create(platform::Coordinate position, double radius) {
     platform::requireMainThread("Circle.init");
     return std::shared_ptr<Circle>(new Circle(position, radius));

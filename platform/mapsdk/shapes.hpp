@@ -51,6 +51,10 @@ class Polyline final : public Overlay {
     double strokeWidth() const { return strokeWidth_; }
     void setStrokeWidth(double width);
 
+    /// Whether the segments follow great circles rather than straight screen lines.
+    bool geodesic() const { return geodesic_; }
+    void setGeodesic(bool geodesic);
+
     const char* kind() const override { return "polyline"; }
 
   private:
@@ -59,6 +63,7 @@ class Polyline final : public Overlay {
     std::optional<MutablePath> path_;
     std::optional<platform::Color> strokeColor_{platform::Color{0, 0, 1, 1}};
     double strokeWidth_ = 1.0;
+    bool geodesic_ = false;
 };
 
 /// A circle of a radius in metres around a coordinate.

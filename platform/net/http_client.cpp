@@ -202,7 +202,8 @@ struct HttpClient::Impl {
             fail(*transfer, TransportError::Kind::other, describe(transfer->request) + " failed: could not set up");
             return;
         }
-        transfer->bodyLimit = options.maxBodyBytes;
+        transfer->bodyLimit =
+            std::min(options.maxBodyBytes, transfer->request.maxBodyBytes.value_or(options.maxBodyBytes));
         transfer->lastActivity = Clock::now();
         active.push_back(std::move(transfer));
     }
@@ -243,7 +244,7 @@ struct HttpClient::Impl {
             if (transfer->tooLarge) {
                 fail(*transfer, TransportError::Kind::responseTooLarge,
                      describe(transfer->request) + " failed: reply too large: the body passed " +
-                         std::to_string(options.maxBodyBytes) + " bytes");
+                         std::to_string(transfer->bodyLimit) + " bytes");
             } else {
                 fail(*transfer, kindOf(code), failure(*transfer, code));
             }

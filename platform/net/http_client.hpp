@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -12,10 +13,13 @@
 namespace platform {
 
 /// One GET request. `secrets` (an API key, say, raw and percent-encoded) are masked as
-/// "REDACTED" in every error message the request produces.
+/// "REDACTED" in every error message the request produces. `maxBodyBytes` tightens the
+/// client's cap on the body for this request (the smaller of the two holds), so that a caller
+/// that can take less stops the download as soon as it passes, not after it.
 struct HttpRequest {
     std::string url;
     std::vector<std::string> secrets;
+    std::optional<std::size_t> maxBodyBytes = std::nullopt;
 };
 
 /// What the server answered: the final status code (after redirects) and the body, decoded

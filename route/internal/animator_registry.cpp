@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/dispatch/main_queue.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
 
 namespace hvgm::detail {
@@ -213,14 +213,18 @@ void AnimatorRegistry::setClock(std::function<double()> clock) {
     clock_ = clock ? std::make_shared<const std::function<double()>>(std::move(clock)) : nullptr;
 }
 
-void AnimatorRegistry::setMainQueue(platform::MainQueue* queue) {
+void AnimatorRegistry::setMainQueue(platform::DispatcherLink dispatcher) {
     std::lock_guard guard(mainMutex_);
-    mainQueue_ = queue;
+    main_ = std::move(dispatcher);
 }
 
 void AnimatorRegistry::postToMain(std::function<void()> work) {
-    std::lock_guard guard(mainMutex_);
-    if (mainQueue_ != nullptr) mainQueue_->post(std::move(work));
+    platform::DispatcherLink link;
+    {
+        std::lock_guard guard(mainMutex_);
+        link = main_;
+    }
+    link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
 }
 
 void AnimatorRegistry::trace(const std::string& line) const {

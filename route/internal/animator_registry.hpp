@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/dispatcher.hpp"
+
 namespace platform {
 class MainQueue;
 }
@@ -50,8 +52,8 @@ class AnimatorRegistry {
     std::shared_ptr<const std::function<double()>> clock() const;
     static double wallClockNow();
     void setClock(std::function<double()> clock);
-    void setMainQueue(platform::MainQueue* queue);
-    // Queues `work` on the bound main queue; dropped when none is bound.
+    void setMainQueue(platform::DispatcherLink dispatcher);
+    // Queues `work` on the bound dispatcher's main queue; dropped when none is bound or it is gone.
     void postToMain(std::function<void()> work);
 
     void trace(const std::string& line) const;
@@ -90,7 +92,7 @@ class AnimatorRegistry {
     std::shared_ptr<const std::function<double()>> clock_;  // none: wall clock
 
     std::mutex mainMutex_;
-    platform::MainQueue* mainQueue_ = nullptr;
+    platform::DispatcherLink main_;  // guarded by mainMutex_
 };
 
 }  // namespace hvgm::detail

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/main_queue.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
 
 namespace route_testing {
@@ -51,11 +51,11 @@ class ManualFrames : public ::testing::Test {
     ManualFrames() {
         ValueAnimator::setManualFrames(true);
         ValueAnimator::setClock([now = now_] { return now->load(); });
-        ValueAnimator::setMainQueue(&main);
+        ValueAnimator::setMainQueue(dispatcher.link());
     }
     ~ManualFrames() override {
         ValueAnimator::disposeAll();
-        ValueAnimator::setMainQueue(nullptr);
+        ValueAnimator::setMainQueue({});
         ValueAnimator::setClock({});
         ValueAnimator::setDebug(false);
         ValueAnimator::setManualFrames(false);
@@ -77,7 +77,8 @@ class ManualFrames : public ::testing::Test {
         return a;
     }
 
-    platform::MainQueue main;
+    platform::Dispatcher dispatcher{1};
+    platform::MainQueue& main = dispatcher.main();
 
   private:
     std::shared_ptr<std::atomic<double>> now_ = std::make_shared<std::atomic<double>>(100.0);

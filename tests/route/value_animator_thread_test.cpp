@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dispatch/main_queue.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
 
 namespace {
@@ -117,8 +117,9 @@ TEST_F(FrameThread, CallbacksMayDriveAnimatorsFromTheFrameThread) {
 
 // Catches values meant for the main queue delivered on the frame thread, or lost.
 TEST_F(FrameThread, DeliversThroughTheBoundMainQueue) {
-    platform::MainQueue main;
-    ValueAnimator::setMainQueue(&main);
+    platform::Dispatcher dispatcher(1);
+    auto& main = dispatcher.main();
+    ValueAnimator::setMainQueue(dispatcher.link());
     bool onMain = true, ended = false;
     double last = -1;
     auto a = ValueAnimator::animate(
@@ -132,7 +133,21 @@ TEST_F(FrameThread, DeliversThroughTheBoundMainQueue) {
     EXPECT_TRUE(main.pumpUntil([&] { return ended; }, kBound));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(last, 1.0);
-    ValueAnimator::setMainQueue(nullptr);
+    ValueAnimator::setMainQueue({});
+}
+
+// Catches a binding that outlives the application's dispatcher: deliveries after it is gone
+// must be dropped, not posted to a freed queue (AddressSanitizer checks).
+TEST_F(FrameThread, DropsDeliveriesOnceTheBoundDispatcherIsGone) {
+    {
+        platform::Dispatcher dispatcher(1);
+        ValueAnimator::setMainQueue(dispatcher.link());
+    }
+    auto a = ValueAnimator::animate(
+        {"val"}, {0}, {1}, 0.05, {}, [](const std::string&, ValueAnimatable) {}, std::nullopt, [] {});
+    a->resume();
+    EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+    ValueAnimator::setMainQueue({});
 }
 
 // Catches a trace line that differs from its set form or is printed twice, and any output with

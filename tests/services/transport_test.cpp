@@ -143,13 +143,26 @@ TEST(HttpClient, TimesOutWhenNothingArrivesForTheIdleTimeout) {
     server.release();
 }
 
-// Catches an unbounded body: a server could exhaust the memory of the process.
+// Catches an unbounded body: a server could exhaust the memory of the process. The smaller of
+// the client's and the request's caps holds.
 TEST(HttpClient, RefusesABodyLargerThanTheLimit) {
     LoopbackServer server;
     server.reply(200, std::string(5000, 'x'), "text/plain");
-    HttpClient client(HttpClient::Options{.maxBodyBytes = 1000});
-    auto reply = getAsync(client, {server.url("/big"), {}});
-    EXPECT_EQ(transportErrorOf(reply).kind(), TransportError::Kind::responseTooLarge);
+    const struct {
+        std::size_t client;
+        std::optional<std::size_t> request;
+        bool refused;
+    } cases[] = {{1000, std::nullopt, true}, {10000, 1000, true}, {1000, 10000, true}, {10000, 5000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "client " << c.client << ", request " << c.request.value_or(0));
+        HttpClient client(HttpClient::Options{.maxBodyBytes = c.client});
+        auto reply = getAsync(client, {server.url("/big"), {}, c.request});
+        if (c.refused) {
+            EXPECT_EQ(transportErrorOf(reply).kind(), TransportError::Kind::responseTooLarge);
+        } else {
+            EXPECT_EQ(reply.get().body.size(), 5000u);
+        }
+    }
 }
 
 struct BadUrlCase {

@@ -1,0 +1,188 @@
+// The route renderer: one apply of a route until its line and markers are on the map, and one
+// progress-animation frame (the path computed on the renderer queue, then drawn on the main
+// thread), on routes of growing length.
+//
+// Real time is the whole step as the application sees it. `main_us` is the main thread's CPU
+// time per step, measured around the main queue's work only: it is what the step takes from
+// the thread that draws the map, and should not grow with work the renderer queue can do.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <cairo.h>
+
+#include "platform/core/hv_view_model.hpp"
+#include "platform/dispatch/dispatcher.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "route/gm_route_renderer.hpp"
+#include "route/path_smoother.hpp"
+#include "route/route_progress.hpp"
+#include "route/value_animator.hpp"
+
+namespace {
+
+using hvgm::GMRouteRenderer;
+using hvgm::ValueAnimator;
+using namespace std::chrono_literals;
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+hv::HVViewModelPtr marker(const std::string& id, platform::Coordinate at) {
+    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
+    auto m = std::make_shared<hv::HVViewModel>();
+    m->id = id;
+    m->marker.emplace();
+    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+    m->data[hv::HVModelData::icon] = icon;
+    return m;
+}
+
+// A walk of `points` vertices about 5 m apart, turning every tenth vertex, with start, end
+// and two stops.
+hv::RouteViewModelProducer route(std::size_t points) {
+    hv::RouteViewModelProducer r;
+    r.polyline.reserve(points);
+    double lat = 52.5, lng = 13.4;
+    for (std::size_t i = 0; i < points; ++i) {
+        r.polyline.push_back({lat, lng});
+        if ((i / 10) % 2 == 0) {
+            lat += 0.000045;
+        } else {
+            lng += 0.000074;
+        }
+    }
+    r.start = marker("start_marker", r.polyline.front());
+    r.end = marker("end_marker", r.polyline.back());
+    r.stops = std::vector<hv::HVViewModelPtr>{marker("stop_1", r.polyline[points / 3]),
+                                              marker("stop_2", r.polyline[2 * points / 3])};
+    return r;
+}
+
+// Pumps the main queue until `done`, adding the main thread's CPU time spent running its work.
+template <class F>
+bool pumpUntil(platform::MainQueue& main, F done, double& mainSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        const double before = threadCpuSeconds();
+        const std::size_t ran = main.pump();
+        // Empty pumps while the renderer queue works are this loop's own cost, not the step's.
+        if (ran == 0) {
+            std::this_thread::yield();
+        } else {
+            mainSeconds += threadCpuSeconds() - before;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    return true;
+}
+
+void RouteApply(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const bool smoothed = state.range(1) != 0;
+    auto dispatcher = std::make_shared<platform::Dispatcher>(4);
+    auto map = gms::MapView::create(dispatcher);
+    auto renderer = GMRouteRenderer::create(map);
+    const auto model = route(points);
+    double mainSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = model;
+        const auto before = renderer->polyline();
+        state.ResumeTiming();
+        const double t0 = threadCpuSeconds();
+        renderer->apply(std::move(copy), false, 1.0, false, {0, 0, 1, 1}, {1, 0, 0, 1}, 6, 3, smoothed);
+        mainSeconds += threadCpuSeconds() - t0;
+        if (!pumpUntil(
+                dispatcher->main(), [&] { return renderer->polyline() != before && renderer->views().size() == 4; },
+                mainSeconds)) {
+            state.SkipWithError("the route was not drawn");
+            break;
+        }
+    }
+    state.counters["main_us"] = benchmark::Counter(mainSeconds * 1e6 / static_cast<double>(state.iterations()));
+    renderer->clear();
+    dispatcher->main().pump();
+    dispatcher->shutdown();
+}
+BENCHMARK(RouteApply)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"points", "smoothed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void AnimationFrame(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const bool smoothed = state.range(1) != 0;
+    constexpr double kDuration = 1000.0;
+    ValueAnimator::setManualFrames(true);
+    auto now = std::make_shared<std::atomic<double>>(0.0);
+    ValueAnimator::setClock([now] { return now->load(); });
+    auto dispatcher = std::make_shared<platform::Dispatcher>(4);
+    auto map = gms::MapView::create(dispatcher);
+    auto renderer = GMRouteRenderer::create(map);
+    renderer->apply(route(points), true, kDuration, true, {0, 0, 1, 1}, {1, 0, 0, 1}, 6, 3, smoothed);
+    double ignored = 0;
+    if (!pumpUntil(
+            dispatcher->main(), [&] { return renderer->valueAnimator() && renderer->views().size() == 4; }, ignored)) {
+        state.SkipWithError("the route was not drawn");
+    }
+    now->store(0.2);  // uses the delay up
+    ValueAnimator::stepFrame();
+    double mainSeconds = 0;
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        // Fractions from 5 % to 95 %, so the path's length varies as in a running animation.
+        const double fraction = 0.05 + 0.9 * static_cast<double>(frame++ % 19) / 18.0;
+        now->store(0.2 + fraction * kDuration);
+        ValueAnimator::stepFrame();
+        const double before = threadCpuSeconds();
+        dispatcher->main().pump();
+        mainSeconds += threadCpuSeconds() - before;
+    }
+    state.counters["main_us"] = benchmark::Counter(mainSeconds * 1e6 / static_cast<double>(state.iterations()));
+    renderer->clear();
+    dispatcher->main().pump();
+    ValueAnimator::disposeAll();
+    ValueAnimator::setClock({});
+    ValueAnimator::setManualFrames(false);
+    dispatcher->shutdown();
+}
+BENCHMARK(AnimationFrame)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"points", "smoothed"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The renderer queue's share of a frame alone: the partial path at a fraction.
+void ProgressPath(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    gms::MutablePath path(route(points).polyline);
+    if (state.range(1) != 0) path = hvgm::PathSmoother::smooth(path);
+    const hvgm::RouteProgress progress(path.coordinates());
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        const double fraction = 0.05 + 0.9 * static_cast<double>(frame++ % 19) / 18.0;
+        benchmark::DoNotOptimize(progress.pathAt(fraction));
+    }
+    state.counters["path_points"] = static_cast<double>(path.count());
+}
+BENCHMARK(ProgressPath)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"points", "smoothed"})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

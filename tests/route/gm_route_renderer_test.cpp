@@ -1,0 +1,442 @@
+#include "route/gm_route_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/hv_geo_bounds.hpp"
+#include "platform/core/hv_geometry_utils.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/mapsdk/geometry_utils.hpp"
+#include "platform/mapsdk/map_view.hpp"
+#include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
+#include "render/view_state.hpp"
+#include "route/path_smoother.hpp"
+#include "route/value_animator.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using hvgm::GMRouteRenderer;
+using hvgm::ValueAnimator;
+using platform::Coordinate;
+using namespace std::chrono_literals;
+
+const platform::Color kPrimary{0.1, 0.2, 0.9, 1};
+const platform::Color kSecondary{0.9, 0.3, 0.1, 1};
+
+// Degrees of longitude for `metres` along the equator, by the core SDK's sphere.
+double eastDegrees(double metres) { return metres / 6371009.0 * 180.0 / M_PI; }
+
+hv::HVViewModelPtr markerModel(const std::string& id, Coordinate at) {
+    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
+    auto m = std::make_shared<hv::HVViewModel>();
+    m->id = id;
+    m->marker.emplace();
+    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+    m->data[hv::HVModelData::icon] = icon;
+    return m;
+}
+
+const std::vector<Coordinate> kLine{{52.50, 13.40}, {52.51, 13.40}, {52.51, 13.42}, {52.52, 13.42}};
+
+hv::RouteViewModelProducer fullRoute(const std::string& stopPrefix = "stop") {
+    hv::RouteViewModelProducer r;
+    r.polyline = kLine;
+    r.start = markerModel("start_marker", kLine.front());
+    r.end = markerModel("end_marker", kLine.back());
+    r.stops = std::vector<hv::HVViewModelPtr>{markerModel(stopPrefix + "_1", kLine[1]),
+                                              markerModel(stopPrefix + "_2", kLine[2])};
+    return r;
+}
+
+std::string tagOf(const hvgm::ViewState& view) {
+    const auto* tag = std::get_if<std::string>(&view.marker->userData());
+    return tag ? *tag : "<no tag>";
+}
+
+// A map with its threads, a renderer on it, and animation frames run by hand on a clock the
+// test sets: no frame thread runs unless a test turns manual frames off.
+class RouteRendererTest : public ::testing::Test {
+  protected:
+    RouteRendererTest() {
+        ValueAnimator::setManualFrames(true);
+        ValueAnimator::setClock([now = now_] { return now->load(); });
+    }
+    ~RouteRendererTest() override {
+        renderer.reset();
+        ValueAnimator::disposeAll();
+        ValueAnimator::setClock({});
+        ValueAnimator::setManualFrames(false);
+    }
+
+    void apply(hv::RouteViewModelProducer model, bool animate = false, bool repeating = false, bool smoothing = false) {
+        renderer->apply(std::move(model), animate, 1.0, repeating, kPrimary, kSecondary, 6.0f, 3.0f, smoothing);
+    }
+    // Pumps until the route drawing of the last apply has reached the main thread with
+    // `markers` markers, then once more for anything it posted.
+    void drawn(std::size_t markers) {
+        const auto before = renderer->polyline();
+        ASSERT_TRUE(f.pumpUntil([&] { return renderer->polyline() != before && renderer->views().size() == markers; }));
+        f.main().pump();
+    }
+    // A repeating animation over the full route, its progress line drawn part of the way.
+    void runningAnimation() {
+        apply(fullRoute(), true, true);
+        drawn(4);
+        frameAt(0.2);
+        frameAt(0.5);
+        ASSERT_NE(renderer->animationPolyline(), nullptr);
+    }
+    void frameAt(double t) {
+        now_->store(t);
+        ValueAnimator::stepFrame();
+        f.main().pump();
+    }
+    std::size_t overlays(const char* kind) const {
+        std::size_t n = 0;
+        for (const auto& o : f.mapView->overlays()) n += std::string(o->kind()) == kind;
+        return n;
+    }
+
+    testing_support::MapFixture f;
+    std::shared_ptr<GMRouteRenderer> renderer = GMRouteRenderer::create(f.mapView);
+
+  private:
+    std::shared_ptr<std::atomic<double>> now_ = std::make_shared<std::atomic<double>>(0.0);
+};
+
+// --- the route line and its markers ---
+
+struct MarkerCase {
+    std::string name;
+    bool start, end, stops;
+    std::vector<std::pair<std::string, std::int32_t>> markers;  // tag and z-index, sorted by tag
+};
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class RouteMarkers : public RouteRendererTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(RouteMarkers, DrawsOneLineAndAMarkerPerPresentViewModelWithItsTagAndZIndex) {
+    auto model = fullRoute();
+    if (!GetParam().start) model.start = nullptr;
+    if (!GetParam().end) model.end = nullptr;
+    if (!GetParam().stops) model.stops.reset();
+    apply(model);
+    drawn(GetParam().markers.size());
+
+    const auto line = renderer->polyline();
+    EXPECT_EQ(line->map(), f.mapView);
+    EXPECT_EQ(line->zIndex(), 1300020);
+    EXPECT_TRUE(line->geodesic());
+    EXPECT_EQ(line->strokeColor(), kPrimary);
+    EXPECT_EQ(line->strokeWidth(), 6.0);
+    EXPECT_EQ(line->path()->coordinates(), kLine);
+
+    std::vector<std::pair<std::string, std::int32_t>> seen;
+    for (const auto& view : renderer->views()) {
+        EXPECT_EQ(view->marker->map(), f.mapView);
+        EXPECT_FALSE(view->is2dModelsEnabled);
+        EXPECT_FALSE(view->isFloorPlanEnabled);
+        seen.emplace_back(tagOf(*view), view->marker->zIndex());
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, GetParam().markers);
+    EXPECT_EQ(overlays("marker"), GetParam().markers.size());
+    EXPECT_EQ(overlays("polyline"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, RouteMarkers,
+    ::testing::Values(
+        MarkerCase{"all",
+                   true,
+                   true,
+                   true,
+                   {{"end_marker", 1300500}, {"start_marker", 1300100}, {"stop_1", 1300500}, {"stop_2", 1300500}}},
+        MarkerCase{"noStops", true, true, false, {{"end_marker", 1300500}, {"start_marker", 1300100}}},
+        MarkerCase{"noStart", false, true, true, {{"end_marker", 1300500}, {"stop_1", 1300500}, {"stop_2", 1300500}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RouteRendererTest, SmoothingRoundsTheLineOnTheRendererQueue) {
+    apply(fullRoute(), false, false, true);
+    drawn(4);
+    EXPECT_EQ(*renderer->polyline()->path(), hvgm::PathSmoother::smooth(gms::MutablePath(kLine)));
+}
+
+TEST_F(RouteRendererTest, ASecondApplyReplacesTheFirstRoutesLineAndMarkers) {
+    apply(fullRoute("stopA"));
+    drawn(4);
+    const auto firstLine = renderer->polyline();
+    const auto firstViews = renderer->views();
+
+    auto second = fullRoute("stopB");
+    second.polyline = {kLine[0], kLine[3]};
+    apply(second);
+    drawn(4);
+
+    EXPECT_EQ(firstLine->map(), nullptr);
+    for (const auto& view : firstViews) EXPECT_EQ(view->marker->map(), nullptr);
+    EXPECT_EQ(renderer->polyline()->path()->count(), 2u);
+    for (const auto& view : renderer->views()) EXPECT_NE(tagOf(*view).find("stopA"), 0u);
+    EXPECT_EQ(overlays("marker"), 4u);
+    EXPECT_EQ(overlays("polyline"), 1u);
+}
+
+TEST_F(RouteRendererTest, ApplyInQuickSuccessionLeavesOnlyTheLastRoutesMarkers) {
+    // The first route's marker tasks may still be queued when the second apply empties views.
+    apply(fullRoute("stopA"));
+    apply(fullRoute("stopB"));
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->views().size() == 4 && overlays("marker") == 4; }));
+    f.main().pump();
+    EXPECT_EQ(overlays("marker"), 4u);
+    for (const auto& view : renderer->views()) EXPECT_NE(tagOf(*view).find("stopA"), 0u);
+}
+
+TEST_F(RouteRendererTest, ClearRemovesEverythingAndIsHarmlessWithNothingDrawn) {
+    renderer->clear();
+    f.main().pump();
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+
+    runningAnimation();
+    const auto animator = renderer->valueAnimator();
+    renderer->clear();
+    EXPECT_FALSE(animator->isAnimating());
+    EXPECT_TRUE(animator->isDisposed());
+    f.main().pump();
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+    EXPECT_EQ(renderer->polyline(), nullptr);
+    EXPECT_EQ(renderer->animationPolyline(), nullptr);
+    EXPECT_TRUE(renderer->views().empty());
+    EXPECT_EQ(renderer->valueAnimator(), nullptr);
+}
+
+TEST_F(RouteRendererTest, ARouteAppliedAfterTheMapViewIsGoneDrawsNoMarker) {
+    f.mapView.reset();
+    apply(fullRoute());
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->polyline() != nullptr; }));
+    f.main().pump();
+    EXPECT_EQ(renderer->polyline()->map(), nullptr);
+    EXPECT_TRUE(renderer->views().empty());
+}
+
+TEST_F(RouteRendererTest, MarkerDelegateIsStoredOnly) {
+    struct Delegate : hv::HVRouteMarkerDelegate {
+        void onRouteMarkerClickedWithTag(const std::string&) override { ADD_FAILURE() << "the renderer called it"; }
+    };
+    const auto delegate = std::make_shared<Delegate>();
+    renderer->setRouteMarkerDelegate(delegate);
+    apply(fullRoute());
+    drawn(4);
+    EXPECT_EQ(renderer->routeMarkerDelegate(), delegate);
+}
+
+// --- the progress animation ---
+
+TEST_F(RouteRendererTest, ProgressLineFollowsTheFramesAndANonRepeatingEndClearsTheRoute) {
+    const Coordinate a{0, 0};
+    const Coordinate b{0, eastDegrees(100)};
+    hv::RouteViewModelProducer model;
+    model.polyline = {a, b};
+    model.start = markerModel("start_marker", a);
+    apply(model, true, false);
+    drawn(1);
+    ASSERT_NE(renderer->valueAnimator(), nullptr);
+    EXPECT_FALSE(renderer->valueAnimator()->callbackOnMainThread());
+
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up; nothing moves yet
+    frameAt(0.7);  // half way
+    const auto line = renderer->animationPolyline();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->zIndex(), 1300020);
+    EXPECT_FALSE(line->geodesic());
+    EXPECT_EQ(line->strokeColor(), kSecondary);
+    EXPECT_EQ(line->strokeWidth(), 3.0);
+    ASSERT_EQ(line->path()->count(), 2u);
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint(a), hv::HVGeoPoint(line->path()->coordinate(1))), 50.0,
+                0.1);
+
+    frameAt(1.3);  // past the end: the last frame covers the route, then clears it
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+    EXPECT_TRUE(renderer->views().empty());
+    EXPECT_EQ(renderer->valueAnimator(), nullptr);
+}
+
+TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheProgressLine) {
+    runningAnimation();
+    const auto first = renderer->valueAnimator();
+    const auto progress = renderer->animationPolyline();
+
+    apply(fullRoute(), true, true);
+    drawn(4);
+    EXPECT_FALSE(first->isAnimating());
+    EXPECT_TRUE(first->isDisposed());
+    EXPECT_NE(renderer->valueAnimator(), first);
+    frameAt(0.6);
+    frameAt(1.0);
+    EXPECT_EQ(renderer->animationPolyline(), progress);
+    EXPECT_EQ(overlays("polyline"), 2u);
+}
+
+TEST_F(RouteRendererTest, ApplyWithoutAnimationKeepsTheStoppedAnimatorAndTheLastProgressLine) {
+    runningAnimation();
+    const auto first = renderer->valueAnimator();
+    const auto progress = renderer->animationPolyline();
+    const auto lastPath = progress->path();
+
+    apply(fullRoute());
+    drawn(4);
+    frameAt(0.8);
+    EXPECT_EQ(renderer->valueAnimator(), first);
+    EXPECT_FALSE(first->isAnimating());
+    EXPECT_EQ(progress->map(), f.mapView);
+    EXPECT_EQ(progress->path(), lastPath);
+    EXPECT_EQ(overlays("marker"), 4u);
+}
+
+TEST_F(RouteRendererTest, DroppingTheRendererStopsItsAnimation) {
+    apply(fullRoute(), true, true);
+    drawn(4);
+    const std::weak_ptr<ValueAnimator> animator = renderer->valueAnimator();
+    // Work the renderer queue has just run may let go of its last hold a moment later.
+    const std::weak_ptr<GMRouteRenderer> gone = renderer;
+    renderer.reset();
+    ASSERT_TRUE(f.pumpUntil([&] { return gone.expired(); }));
+    frameAt(0.2);
+    EXPECT_TRUE(animator.expired());
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+// Applies and clears from other threads race a repeating animation whose frames run on the
+// real frame thread; everything must end, with no deadlock, no frame left running, and the
+// route cleared.
+TEST_F(RouteRendererTest, AppliesAndClearsRacingARunningAnimationNeverDeadlock) {
+    ValueAnimator::setClock({});
+    ValueAnimator::setManualFrames(false);
+    apply(fullRoute(), true, true);
+    drawn(4);
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                if ((i + t) % 3 == 0) {
+                    renderer->clear();
+                } else {
+                    renderer->apply(fullRoute(), true, 0.05, true, kPrimary, kSecondary, 4, 2, i % 2 == 0);
+                }
+            }
+            finished.fetch_add(1);
+        });
+    }
+    ASSERT_TRUE(f.pumpUntil([&] { return finished.load() == 3; }, 30s));
+    for (auto& c : callers) c.join();
+    renderer->clear();
+    ASSERT_TRUE(f.pumpUntil([&] { return ValueAnimator::count() == 0 && f.mapView->overlayCount() == 0; }, 30s));
+    f.main().pump();
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+    EXPECT_TRUE(renderer->views().empty());
+}
+
+// --- the camera fit ---
+
+struct FitCase {
+    std::string name;
+    hv::HVCameraViewFitMode mode;
+    std::vector<Coordinate> points;
+    bool moves;
+    double bearing;  // expected, when it moves
+    double viewingAngle;
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+const Coordinate kP0{52.50, 13.40};
+const Coordinate kP1{52.51, 13.40};  // north of kP0
+const Coordinate kP2{52.50, 13.43};  // east of kP0
+
+class CameraFit : public RouteRendererTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(CameraFit, TurnsTheCameraAsTheFitModeSays) {
+    const auto& c = GetParam();
+    const auto before = f.mapView->animationCount();
+    renderer->moveCamera(c.points, false, 0, 45.0f, c.mode, {});
+    f.main().pump();
+    if (!c.moves) {
+        EXPECT_EQ(f.mapView->animationCount(), before);
+        return;
+    }
+    ASSERT_EQ(f.mapView->animationCount(), before + 1);
+    const auto camera = std::get<gms::CameraPosition>(f.mapView->lastAnimation()->to);
+    EXPECT_NEAR(camera.bearing, c.bearing, 1e-6);
+    EXPECT_EQ(camera.viewingAngle, c.viewingAngle);
+    EXPECT_EQ(camera.target, hv::HVGeoBounds(c.points).center());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CameraFit,
+    ::testing::Values(FitCase{"firstStepTakesTheFirstLeg",
+                              hv::HVCameraViewFitMode::firstStep,
+                              {kP0, kP1, kP2},
+                              true,
+                              hv::HVGeometryUtils::bearingBetweenPoints(kP0, kP1),
+                              45.0},
+                      FitCase{"startToEndTakesTheLastPoint",
+                              hv::HVCameraViewFitMode::startToEnd,
+                              {kP0, kP1, kP2},
+                              true,
+                              hv::HVGeometryUtils::bearingBetweenPoints(kP0, kP2),
+                              45.0},
+                      FitCase{"northUpIgnoresTilt", hv::HVCameraViewFitMode::northUp, {kP0, kP1, kP2}, true, 0.0, 0.0},
+                      FitCase{"noChange", hv::HVCameraViewFitMode::noChange, {kP0, kP1, kP2}, false, 0, 0},
+                      FitCase{"unknownRawValue", static_cast<hv::HVCameraViewFitMode>(7), {kP0, kP1}, false, 0, 0},
+                      FitCase{"onePoint", hv::HVCameraViewFitMode::northUp, {kP0}, false, 0, 0},
+                      FitCase{"noPoints", hv::HVCameraViewFitMode::northUp, {}, false, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RouteRendererTest, ZoomToFitLeavesRoomForPaddingAndTheMarginAcross) {
+    const std::vector<Coordinate> points{kP0, kP1};
+    const float bare = renderer->zoomToFit(points, 0, {});
+    const float padded = renderer->zoomToFit(points, 0, {100, 0, 100, 0});
+    EXPECT_LT(padded, bare);
+    // With no padding the across extent's 20 % margin decides: log2(1/1.2) below the fill zoom.
+    const double w = GMRouteRenderer::lateralExtent(points, 0);
+    const double h = GMRouteRenderer::lateralExtent(points, 90);
+    EXPECT_NEAR(w, 0.2, 1e-6);  // a north-south line has no width across north
+    EXPECT_NEAR(h, hv::HVGeometryUtils::distance(hv::HVGeoPoint(kP0), hv::HVGeoPoint(kP1)) + 0.2, 0.5);
+    const auto region = f.mapView->projection().visibleRegion();
+    const double visH = gms::geometryDistance(gms::geometryInterpolate(region.farLeft, region.farRight, 0.5),
+                                              gms::geometryInterpolate(region.nearLeft, region.nearRight, 0.5));
+    const double visW = gms::geometryDistance(gms::geometryInterpolate(region.farLeft, region.nearLeft, 0.5),
+                                              gms::geometryInterpolate(region.farRight, region.nearRight, 0.5));
+    const float z0 = f.mapView->camera().zoom + static_cast<float>(std::log2(std::min(visH / h, visW / w)));
+    EXPECT_NEAR(bare, z0 + std::log2(1 / 1.2), 1e-3);
+}
+
+TEST_F(RouteRendererTest, IdenticalPointsGiveTinyExtentsAndAFiniteHighZoom) {
+    const std::vector<Coordinate> points{kP0, kP0};
+    EXPECT_DOUBLE_EQ(GMRouteRenderer::lateralExtent(points, 30), 0.2);
+    EXPECT_DOUBLE_EQ(GMRouteRenderer::lateralExtent(points, 120), 0.2);
+    const float zoom = renderer->zoomToFit(points, 0, {10, 10, 10, 10});
+    EXPECT_TRUE(std::isfinite(zoom));
+    EXPECT_GT(zoom, 21.0f);
+}
+
+TEST_F(RouteRendererTest, CameraFitFromAnotherThreadReadsTheCameraOnTheMainThread) {
+    std::thread caller([&] { renderer->moveCamera({kP0, kP2}, true, 500, 0, hv::HVCameraViewFitMode::northUp, {}); });
+    caller.join();
+    ASSERT_TRUE(f.pumpUntil([&] { return f.mapView->animationCount() == 1; }));
+}
+
+TEST_F(RouteRendererTest, ZoomToFitIsZeroOnceTheMapViewIsGone) {
+    f.mapView.reset();
+    EXPECT_EQ(renderer->zoomToFit(std::vector<Coordinate>{kP0, kP1}, 0, {}), 0.0f);
+}
+
+}  // namespace
