@@ -18,6 +18,7 @@
 #include "provider/google_map_view_delegate.hpp"
 #include "provider/location_id.hpp"
 #include "render/view_state.hpp"
+#include "route/gm_route_renderer.hpp"
 #include "tests/provider/map_view_delegate_support.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -110,6 +111,7 @@ TEST_F(DelegateTest, TheAdapterReplacesTheMapsDelegateAndKeepsTheEarlierOne) {
 TEST_F(DelegateTest, ANonTappableMarkerTapReachesNobody) {
     install(everyCallback());
     app->tapAnswer = true;
+    provider->routeRenderer()->setRouteMarkerDelegate(std::make_shared<delegate_support::RouteMarkerListener>(log));
     for (const auto& marker : {markerOf(viewState("shop-1")), taggedMarker("start_marker")}) {
         marker->setTappable(false);
         EXPECT_FALSE(f.mapView->tapMarker(marker));
@@ -161,6 +163,39 @@ INSTANTIATE_TEST_SUITE_P(
         TapAnswerCase{"throwing_application_then_core", true, true, true, true, true, false, true},
         TapAnswerCase{"throwing_application_alone", true, true, true, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A route marker as the core SDK hands it: the tag is its id; clickable so that taps count.
+hv::HVViewModelPtr routeMarkerModel(const std::string& tag) {
+    auto model = std::make_shared<hv::HVViewModel>();
+    model->id = tag;
+    model->marker.emplace();
+    model->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(platform::Coordinate{55.676, 12.568})};
+    model->marker->properties[hv::HVModelPropertyKey::clickable] = true;
+    model->data[hv::HVModelData::icon] = platform::Image::render({10, 10}, 1.0, [](cairo_t*) {});
+    return model;
+}
+
+// A tap on a drawn route start marker: the application's delegate first, then the route
+// renderer's marker delegate with the tag, then the core SDK's delegate with an empty id as a
+// marker tap; the map view gets the core SDK delegate's answer.
+TEST_F(DelegateTest, ARouteMarkerTapGoesToTheApplicationThenTheRouteThenTheCore) {
+    install({Callback::didTapMarker});
+    app->tapAnswer = true;
+    core->tapAnswer = false;
+    const auto routes = provider->routeRenderer();
+    routes->setRouteMarkerDelegate(std::make_shared<delegate_support::RouteMarkerListener>(log));
+    hv::RouteViewModelProducer route;
+    route.polyline = {{55.676, 12.568}, {55.677, 12.569}};
+    route.start = routeMarkerModel("start_marker");
+    routes->apply(route, false, 0, false, {}, {}, 4.0f, 2.0f, false);
+    auto& drawn = dynamic_cast<hvgm::GMRouteRenderer&>(*routes);
+    ASSERT_TRUE(f.pumpUntil([&] { return drawn.views().size() == 1; }));
+    const auto marker = drawn.views().front()->marker;
+    EXPECT_EQ(hvgm::locationId(*marker), "");
+
+    EXPECT_FALSE(f.mapView->tapMarker(marker));
+    EXPECT_EQ(log, (Log{"app:didTapMarker", "route:start_marker", "core:didTap(,marker)"}));
+}
 
 // Route-marker tags: the exact start and end names and anything that begins with "stop".
 TEST(RouteMarkerTag, NamesRouteMarkersExactly) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,27 @@ TEST(ProviderAccessors, TheDelegateMayChangeWhileEventsArrive) {
     log.clear();
     f.mapView->tapAt({1, 2});
     EXPECT_EQ(log, delegate_support::Log{"core:didTap(coordinate)"});
+}
+
+// Concurrent first reads of the route renderer must agree on one renderer, and later reads
+// return it.
+TEST(ProviderAccessors, ConcurrentFirstReadsShareOneRouteRenderer) {
+    testing_support::MapFixture f;
+    GoogleMapProvider provider(f.mapView, "key");
+    constexpr int kReaders = 8;
+    std::latch start(kReaders);
+    std::vector<std::shared_ptr<hv::HVRouteRenderer>> seen(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            seen[i] = provider.routeRenderer();
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    ASSERT_TRUE(seen[0]);
+    for (const auto& renderer : seen) EXPECT_EQ(renderer, seen[0]);
+    EXPECT_EQ(provider.routeRenderer(), seen[0]);
 }
 
 }  // namespace
