@@ -5,16 +5,22 @@
 // is on the map. Each marker's image and a picture of the whole map are written into the output
 // folder. Last, it taps a marker, an area, the map and the route's start marker through the map
 // view, prints what the core SDK's delegate and the route-marker delegate hear, and applies the
-// default map style from the bundle folder beside the venue.
+// default map style from the bundle folder beside the venue. It also asks both web services,
+// against a loopback server answering with the sample replies beside the venue.
 
 #include <cairo.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <numbers>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "examples/map_snapshot.hpp"
 #include "examples/venue_loader.hpp"
@@ -32,6 +38,8 @@
 #include "render/renderer.hpp"
 #include "route/gm_route_renderer.hpp"
 #include "route/value_animator.hpp"
+#include "services/gm_directions_service.hpp"
+#include "services/gm_distance_matrix_service.hpp"
 
 namespace {
 
@@ -134,6 +142,38 @@ class PrintingRouteMarkerDelegate : public hv::HVRouteMarkerDelegate {
     void onRouteMarkerClickedWithTag(const std::string& tag) override {
         std::cout << "  route-marker delegate: onRouteMarkerClickedWithTag(\"" << tag << "\")\n";
     }
+};
+
+// Stands in for Google's web services on the loopback address: each service's path answers with
+// a sample reply from `replies`. The clients reach it through their injectable base URL.
+class SampleServices {
+  public:
+    explicit SampleServices(const std::filesystem::path& replies) {
+        serve("/maps/api/directions/json", replies / "directions.json");
+        serve("/maps/api/distancematrix/json", replies / "distancematrix.json");
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("the sample services found no loopback port");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~SampleServices() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path + "?"; }
+
+  private:
+    void serve(const std::string& path, const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("no sample reply " + file.string());
+        std::string body((std::istreambuf_iterator<char>(in)), {});
+        server_.Get(path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 std::string cameraText(const hv::HVCameraPosition& camera) {
@@ -318,6 +358,25 @@ int main(int argc, char** argv) {
             if (!tag || *tag != "start_marker") continue;
             std::cout << "Tap on the route's start marker:\n";
             mapView->tapMarker(view->marker);
+        }
+
+        // Both web services, through clients made as the provider makes them but pointed at the
+        // sample services (the provider's own clients ask Google with its key).
+        const SampleServices services(std::filesystem::path(argv[1]).parent_path() / "replies");
+        hvgm::GMDirectionsService directions("demo-key", services.url("/maps/api/directions/json"));
+        if (const auto route = directions.query({43.6532, -79.3832}, {45.5019, -73.5674}, hv::HVDirectionsConfig())) {
+            std::printf("\nDirections: %zu leg(s), %.1f km, %.0f min, %zu steps in the first leg\n", route->legs.size(),
+                        route->distance / 1000.0, route->duration / 60.0,
+                        route->legs.empty() ? std::size_t{0} : route->legs.front().steps.size());
+        }
+        hvgm::GMDistanceMatrixService matrix("demo-key", services.url("/maps/api/distancematrix/json"));
+        const std::vector<platform::Coordinate> origins{{38.9072, -77.0369}}, destinations{{40.7128, -74.0060}};
+        if (const auto result = matrix.query(origins, destinations, hv::HVDirectionsConfig());
+            result && result->rows && !result->rows->empty()) {
+            std::printf("Distance matrix: %zu row(s) from %s\n", result->rows->size(),
+                        result->origin_addresses && !result->origin_addresses->empty()
+                            ? result->origin_addresses->front().c_str()
+                            : "?");
         }
 
         // The default map style ships in a folder the application registers as a bundle; the

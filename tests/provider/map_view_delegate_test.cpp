@@ -132,6 +132,7 @@ struct TapAnswerCase {
     bool coreThrows;
     bool expected;
 };
+void PrintTo(const TapAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerTapAnswer : public DelegateTest, public ::testing::WithParamInterface<TapAnswerCase> {};
 
@@ -214,6 +215,7 @@ struct OverlayCase {
     bool tappable;
     Log expected;
 };
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlayTap : public DelegateTest, public ::testing::WithParamInterface<OverlayCase> {};
 
@@ -361,6 +363,7 @@ struct EventCase {
     std::function<void(gms::MapView&, const std::shared_ptr<gms::Marker>&)> raise;
     std::string heard;
 };
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
 class EveryEvent : public DelegateTest, public ::testing::WithParamInterface<EventCase> {};
 
