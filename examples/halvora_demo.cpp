@@ -3,19 +3,29 @@
 // operator, shows a user position with its accuracy circle, draws a route through the venue
 // with its progress line part of the way along, fits the camera to the route, and prints what
 // is on the map. Each marker's image and a picture of the whole map are written into the output
-// folder.
+// folder. Last, it taps a marker, an area, the map and the route's start marker through the map
+// view, prints what the core SDK's delegate and the route-marker delegate hear, and applies the
+// default map style from the bundle folder beside the venue. It also asks both web services,
+// against a loopback server answering with the sample replies beside the venue.
 
 #include <cairo.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <numbers>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "examples/map_snapshot.hpp"
 #include "examples/venue_loader.hpp"
+#include "platform/bundle/bundle.hpp"
+#include "platform/core/hv_map_provider_delegate.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/map_view.hpp"
@@ -24,9 +34,12 @@
 #include "provider/gm_camera_operator.hpp"
 #include "provider/gm_position_presenter.hpp"
 #include "provider/google_map_provider.hpp"
+#include "provider/location_id.hpp"
 #include "render/renderer.hpp"
 #include "route/gm_route_renderer.hpp"
 #include "route/value_animator.hpp"
+#include "services/gm_directions_service.hpp"
+#include "services/gm_distance_matrix_service.hpp"
 
 namespace {
 
@@ -90,18 +103,84 @@ platform::ImagePtr positionIcon() {
     });
 }
 
+const char* featureTypeName(hv::HVRenderedFeatureType type) {
+    switch (type) {
+        case hv::HVRenderedFeatureType::marker:
+            return "marker";
+        case hv::HVRenderedFeatureType::polygon:
+            return "polygon";
+        case hv::HVRenderedFeatureType::model2d:
+            return "model2d";
+    }
+    return "?";
+}
+
+// The core SDK's side of the map's events: it prints what it hears.
+class PrintingDelegate : public hv::HVMapProviderDelegate {
+  public:
+    void cameraWillMove() override { std::cout << "  core SDK delegate: cameraWillMove()\n"; }
+    void cameraChangedPosition() override { std::cout << "  core SDK delegate: cameraChangedPosition()\n"; }
+    void cameraIdle() override { std::cout << "  core SDK delegate: cameraIdle()\n"; }
+    bool didTap(const std::string& locationId, hv::HVRenderedFeatureType type) override {
+        std::cout << "  core SDK delegate: didTap(locationId: \"" << locationId << "\", type: " << featureTypeName(type)
+                  << ")\n";
+        return true;
+    }
+    void didTap(platform::Coordinate coordinate) override {
+        std::cout << "  core SDK delegate: didTap(coordinate: " << coordinate.latitude << ", " << coordinate.longitude
+                  << ")\n";
+    }
+    bool didTapInfoWindowOf(const std::string& locationId) override {
+        std::cout << "  core SDK delegate: didTapInfoWindowOf(locationId: \"" << locationId << "\")\n";
+        return true;
+    }
+};
+
+// The route renderer's receiver of route-marker taps.
+class PrintingRouteMarkerDelegate : public hv::HVRouteMarkerDelegate {
+  public:
+    void onRouteMarkerClickedWithTag(const std::string& tag) override {
+        std::cout << "  route-marker delegate: onRouteMarkerClickedWithTag(\"" << tag << "\")\n";
+    }
+};
+
+// Stands in for Google's web services on the loopback address: each service's path answers with
+// a sample reply from `replies`. The clients reach it through their injectable base URL.
+class SampleServices {
+  public:
+    explicit SampleServices(const std::filesystem::path& replies) {
+        serve("/maps/api/directions/json", replies / "directions.json");
+        serve("/maps/api/distancematrix/json", replies / "distancematrix.json");
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("the sample services found no loopback port");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~SampleServices() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path + "?"; }
+
+  private:
+    void serve(const std::string& path, const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("no sample reply " + file.string());
+        std::string body((std::istreambuf_iterator<char>(in)), {});
+        server_.Get(path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 std::string cameraText(const hv::HVCameraPosition& camera) {
     char text[128];
     std::snprintf(text, sizeof text, "%.6f, %.6f at zoom %.2f", camera.target().latitude, camera.target().longitude,
                   camera.zoom());
     return text;
-}
-
-std::string locationIdOf(const gms::Overlay& overlay) {
-    const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay.userData());
-    if (!data) return "";
-    const auto state = std::dynamic_pointer_cast<hvgm::ViewState>(data->lock());
-    return state ? state->id : "";
 }
 
 // A round route-marker icon in `colour` with a white rim.
@@ -121,6 +200,7 @@ hv::HVViewModelPtr routeMarker(const std::string& tag, platform::Coordinate at, 
     model->id = tag;
     model->marker.emplace();
     model->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+    model->marker->properties[hv::HVModelPropertyKey::clickable] = true;
     model->data[hv::HVModelData::icon] = routeIcon(colour);
     return model;
 }
@@ -225,7 +305,7 @@ int main(int argc, char** argv) {
                                   (object == state.overlay2D.get() && state.overlay2D->icon());
                 if (!used) continue;
                 std::printf("%-18s %s\n",
-                            locationIdOf(*object).empty() ? state.id.c_str() : locationIdOf(*object).c_str(),
+                            hvgm::locationId(*object).empty() ? state.id.c_str() : hvgm::locationId(*object).c_str(),
                             describe(*object, *mapView).c_str());
             }
             if (state.marker->icon() && state.marker->icon()->size().width > 0) {
@@ -235,7 +315,8 @@ int main(int argc, char** argv) {
         }
 
         // A route through the venue, its progress line held at 60 %, and the camera fitted to it.
-        auto routes = hvgm::GMRouteRenderer::create(mapView);
+        // The provider's one route renderer, as the core SDK reaches it.
+        const auto routes = std::dynamic_pointer_cast<hvgm::GMRouteRenderer>(provider.routeRenderer());
         const auto route = venueRoute(bounds);
         const auto routePoints = route.polyline;
         if (!drawRoute(*routes, *dispatcher, route, 0.6)) {
@@ -260,6 +341,55 @@ int main(int argc, char** argv) {
         demo::writeMapSnapshot(*mapView, snapshot);
         std::cout << "\nMarker images and a picture of the map (" << snapshot.string() << ") are in " << output.string()
                   << "\n";
+
+        // The map's events, as a user's taps would raise them, reach the core SDK's delegate.
+        const auto events = std::make_shared<PrintingDelegate>();
+        provider.setDelegate(events);
+        const auto& cafe = *renderer.views().at("cafe");
+        std::cout << "\nTap on the marker of \"cafe\":\n";
+        mapView->tapMarker(cafe.marker);
+        std::cout << "Tap on the area of \"library\":\n";
+        mapView->tapOverlay(renderer.views().at("library")->polygons.front());
+        std::cout << "Tap on the map:\n";
+        mapView->tapAt(cafe.marker->position());
+        routes->setRouteMarkerDelegate(std::make_shared<PrintingRouteMarkerDelegate>());
+        for (const auto& view : routes->views()) {
+            const auto* tag = std::get_if<std::string>(&view->marker->userData());
+            if (!tag || *tag != "start_marker") continue;
+            std::cout << "Tap on the route's start marker:\n";
+            mapView->tapMarker(view->marker);
+        }
+
+        // Both web services, through clients made as the provider makes them but pointed at the
+        // sample services (the provider's own clients ask Google with its key).
+        const SampleServices services(std::filesystem::path(argv[1]).parent_path() / "replies");
+        hvgm::GMDirectionsService directions("demo-key", services.url("/maps/api/directions/json"));
+        if (const auto route = directions.query({43.6532, -79.3832}, {45.5019, -73.5674}, hv::HVDirectionsConfig())) {
+            std::printf("\nDirections: %zu leg(s), %.1f km, %.0f min, %zu steps in the first leg\n", route->legs.size(),
+                        route->distance / 1000.0, route->duration / 60.0,
+                        route->legs.empty() ? std::size_t{0} : route->legs.front().steps.size());
+        }
+        hvgm::GMDistanceMatrixService matrix("demo-key", services.url("/maps/api/distancematrix/json"));
+        const std::vector<platform::Coordinate> origins{{38.9072, -77.0369}}, destinations{{40.7128, -74.0060}};
+        if (const auto result = matrix.query(origins, destinations, hv::HVDirectionsConfig());
+            result && result->rows && !result->rows->empty()) {
+            std::printf("Distance matrix: %zu row(s) from %s\n", result->rows->size(),
+                        result->origin_addresses && !result->origin_addresses->empty()
+                            ? result->origin_addresses->front().c_str()
+                            : "?");
+        }
+
+        // The default map style ships in a folder the application registers as a bundle; the
+        // map takes it once it has drawn its tiles.
+        const auto bundle = std::filesystem::path(argv[1]).parent_path() / "bundle";
+        platform::Bundle::registerBundle(bundle);
+        mapView->renderFrame();
+        if (mapView->mapStyle()) {
+            std::cout << "\nDefault map style applied from " << bundle.string() << " (" << mapView->mapStyle()->size()
+                      << " bytes of style rules)\n";
+        } else {
+            std::cout << "\nNo default map style found in " << bundle.string() << "\n";
+        }
         routes->clear();
         dispatcher->main().pump();
         hvgm::ValueAnimator::setManualFrames(false);

@@ -68,6 +68,9 @@ std::string GMWebServiceClient::buildRequestUrl(std::vector<QueryItem> locations
 }
 
 platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop_token stop) const {
+    // A client handed out by a provider made without a key: the service would refuse the
+    // request anyway, with a reply that reads like an empty result.
+    if (apiKey_.empty()) throw GMRequestError("no Google API key: the request was not sent");
     // The transport stops the download once the body passes what a reply may have.
     return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}, kMaxReplyBytes}, std::move(stop));
 }

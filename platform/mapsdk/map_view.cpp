@@ -1,6 +1,7 @@
 #include "platform/mapsdk/map_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/mapsdk/marker.hpp"
 
@@ -21,11 +22,21 @@ void MapView::willSet(Attribute a, const char* what) {
     counts_.note(a);
 }
 
-void MapView::setCamera(CameraPosition camera) {
+void MapView::setCamera(CameraPosition camera) { changeCamera(camera, false); }
+
+void MapView::changeCamera(CameraPosition camera, bool gesture) {
     willSet(Attribute::camera, "MapView.camera");
+    const auto listener = delegate();
+    if (listener) listener->willMove(*this, gesture);
     camera.zoom = std::clamp(camera.zoom, minZoom_, maxZoom_);
     camera_ = camera;
     publishCamera();
+    if (listener) {
+        // Copies: a delegate that moves the camera again must not see these change under it.
+        const CameraPosition changed = camera_;
+        listener->didChange(*this, changed);
+        listener->idleAt(*this, changed);
+    }
 }
 
 void MapView::publishCamera() {
@@ -81,7 +92,17 @@ void MapView::setAccessibilityElementsHidden(bool hidden) {
 
 void MapView::setSelectedMarker(std::shared_ptr<Marker> marker) {
     willSet(Attribute::selectedMarker, "MapView.selectedMarker");
-    selectedMarker_ = std::move(marker);
+    if (marker == selectedMarker_) return;
+    const auto closed = std::exchange(selectedMarker_, marker);
+    infoWindow_.reset();
+    const auto listener = delegate();
+    if (!listener) return;
+    if (closed) listener->didCloseInfoWindowOf(*this, closed);
+    if (!marker) return;
+    auto window = listener->markerInfoWindow(*this, marker);
+    if (!window) window = listener->markerInfoContents(*this, marker);
+    // The delegate may have opened another window meanwhile; the view belongs to this one.
+    if (selectedMarker_ == marker) infoWindow_ = std::move(window);
 }
 
 void MapView::setDelegate(std::weak_ptr<MapViewDelegate> delegate) {
@@ -115,7 +136,10 @@ void MapView::attach(const std::shared_ptr<Overlay>& overlay) {
 }
 
 void MapView::detach(const Overlay* overlay) {
-    if (selectedMarker_.get() == overlay) selectedMarker_.reset();
+    if (selectedMarker_.get() == overlay) {
+        selectedMarker_.reset();
+        infoWindow_.reset();
+    }
     attached_.erase(overlay);
 }
 

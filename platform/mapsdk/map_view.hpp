@@ -89,10 +89,46 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
 
     /// The marker whose info window is open.
     std::shared_ptr<Marker> selectedMarker() const { return selectedMarker_; }
+    /// Opens `marker`'s info window (none closes it). A change of marker tells the delegate
+    /// that the old window closed and asks it for the new one's view: markerInfoWindow, then
+    /// markerInfoContents when that gives none.
     void setSelectedMarker(std::shared_ptr<Marker> marker);
+    /// The view the delegate gave for the open info window; none for the map's own window.
+    const std::shared_ptr<platform::View>& infoWindow() const { return infoWindow_; }
 
     std::shared_ptr<MapViewDelegate> delegate() const { return delegate_.lock(); }
+    /// Held weakly. Each event holds the delegate alive until its callback returns; an
+    /// exception a callback throws reaches the caller of the event below.
     void setDelegate(std::weak_ptr<MapViewDelegate> delegate);
+
+    // What a user's touch and the map's drawing cause, raised on request since the headless
+    // view has neither a screen nor a renderer of its own. Main thread. Each tells the
+    // delegate as the map SDK would; camera moves (setCamera, moveCamera, animate) tell it
+    // willMove (no gesture), didChange and idleAt by themselves.
+
+    /// A tap on `marker`, tappable or not (whether a tap counts is the delegate's to decide).
+    /// Returns the delegate's answer; when false a tappable marker's info window opens.
+    bool tapMarker(const std::shared_ptr<Marker>& marker);
+    /// A tap on a shape or ground overlay.
+    void tapOverlay(const std::shared_ptr<Overlay>& overlay);
+    /// A tap on the map at `coordinate`: an open info window closes first.
+    void tapAt(platform::Coordinate coordinate);
+    void longPressAt(platform::Coordinate coordinate);
+    /// A tap, or a long press, on the open info window; nothing when none is open.
+    void tapInfoWindow();
+    void longPressInfoWindow();
+    /// Drags `marker` to `to`: drag began, the marker moves, dragged, drag ended.
+    void dragMarker(const std::shared_ptr<Marker>& marker, platform::Coordinate to);
+    /// Returns the delegate's answer (false without one; the headless map has no location to
+    /// centre on).
+    bool tapMyLocationButton();
+    /// A tap on the dot of the user's location.
+    void tapMyLocation(platform::Coordinate location);
+    void tapPointOfInterest(const std::string& placeId, const std::string& name, platform::Coordinate coordinate);
+    /// One drawing of the map: tile rendering started, finished, then the snapshot is ready.
+    void renderFrame();
+    /// Moves the camera as the user's gesture would: willMove with the gesture flag set.
+    void moveCameraByGesture(CameraPosition camera);
 
     /// The style as JSON text; none is the default style.
     const std::optional<std::string>& mapStyle() const { return mapStyle_; }
@@ -110,6 +146,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     friend class Overlay;
     explicit MapView(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport);
     void willSet(Attribute a, const char* what);
+    void changeCamera(CameraPosition camera, bool gesture);
     void publishCamera();
     void attach(const std::shared_ptr<Overlay>& overlay);
     void detach(const Overlay* overlay);
@@ -130,6 +167,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     bool indoorEnabled_ = true;
     bool accessibilityElementsHidden_ = false;
     std::shared_ptr<Marker> selectedMarker_;
+    std::shared_ptr<platform::View> infoWindow_;
     std::weak_ptr<MapViewDelegate> delegate_;
     std::optional<std::string> mapStyle_;
     struct Attached {

@@ -115,7 +115,9 @@ TEST(ProviderPosition, TheProvidersPresenterShowsOnItsMap) {
     hvgm::GoogleMapProvider provider(f.mapView, std::nullopt);
     provider.positionPresenter()->apply({1, 2}, nullptr, 0, 1, 5, {}, {}, 1);
     f.main().pump();
-    EXPECT_EQ(provider.positionPresenter()->marker()->map(), f.mapView);
+    const auto presenter = std::dynamic_pointer_cast<hvgm::GMPositionPresenter>(provider.positionPresenter());
+    ASSERT_TRUE(presenter);
+    EXPECT_EQ(presenter->marker()->map(), f.mapView);
 }
 
 }  // namespace
