@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <cstddef>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,6 +63,40 @@ void DecodeAndConvertReply(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(DecodeAndConvertReply);
+
+// An application's heap is rarely fresh: it holds many live blocks of mixed sizes with holes
+// between them where others were freed. Kept alive for the whole benchmark, so that every
+// allocation of the decoding and the conversion lands in that heap, not in a clean one.
+class FragmentedHeap {
+  public:
+    FragmentedHeap() {
+        std::mt19937 random(13);
+        std::uniform_int_distribution<std::size_t> size(16, 4096);
+        std::vector<std::unique_ptr<std::byte[]>> all(200'000);
+        for (auto& block : all) {
+            const auto bytes = size(random);
+            block = std::make_unique<std::byte[]>(bytes);
+            block[bytes - 1] = std::byte{1};  // touched, as live data is
+        }
+        // Free every other block: holes of every size, none of them next to another.
+        for (std::size_t i = 0; i < all.size(); i += 2) live_.push_back(std::move(all[i]));
+    }
+
+  private:
+    std::vector<std::unique_ptr<std::byte[]>> live_;
+};
+
+void SimdjsonParseFragmentedHeap(benchmark::State& state) {
+    const FragmentedHeap heap;
+    SimdjsonParseAlone(state);
+}
+BENCHMARK(SimdjsonParseFragmentedHeap);
+
+void DecodeAndConvertReplyFragmentedHeap(benchmark::State& state) {
+    const FragmentedHeap heap;
+    DecodeAndConvertReply(state);
+}
+BENCHMARK(DecodeAndConvertReplyFragmentedHeap);
 
 // The conversion's own floor: the map SDK's decoding of every step's encoded path, once.
 void DecodeStepPolylinesAlone(benchmark::State& state) {

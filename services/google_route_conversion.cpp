@@ -3,7 +3,6 @@
 #include "platform/core/hv_log.hpp"
 #include "platform/net/transport_error.hpp"
 #include "services/google_route_response.hpp"
-#include "services/internal/json_writer.hpp"
 
 namespace hvgm {
 namespace {
@@ -29,19 +28,6 @@ hv::HVTransitStopInternal stopOf(const GoogleLocation& stop) {
 
 hv::HVTransitTimeInternal timeOf(const GoogleTime& time) {
     return hv::HVTransitTimeInternal(time.text, time.time_zone, time.value);
-}
-
-// The core's polyline object for a points text, through the core's own JSON decoding.
-std::optional<hv::HVEncodedPolylineInternal> polylineOf(const std::string& points) {
-    std::string json = "{\"points\":";
-    json::JsonWriter::appendString(json, points);
-    json.push_back('}');
-    try {
-        return hv::HVEncodedPolylineInternal::decodeJson(json);
-    } catch (const hv::HVDecodingError&) {
-        hv::HVLog::google().debug("Invalid polyline data in route from Google.");
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -75,16 +61,19 @@ hv::HVRouteStepInternal GoogleStep::toRouteStep() const {
     // A step without points is drawn as nothing rather than failing the route. The core's
     // polyline decoding and the map SDK's are one codec, so the geometry is the path the
     // polyline object holds: decoded once, and empty exactly when the core rejects the points.
-    std::vector<hv::HVRouteCoordinateInternal> geometry;
+    // The object is made from the points directly: wrapping them in JSON only to parse them
+    // again cost more than the rest of the conversion on a long route.
+    auto& geometry = step.geometry.emplace();
     if (polyline && polyline->points) {
-        step.polyline = polylineOf(*polyline->points);
+        step.polyline = hv::HVEncodedPolylineInternal::fromPoints(*polyline->points);
         if (step.polyline) {
             const auto& path = step.polyline->coordinates();
             geometry.reserve(path.size());
             for (const auto& point : path) geometry.emplace_back(point.latitude, point.longitude, 0.0);
+        } else {
+            hv::HVLog::google().debug("Invalid polyline data in route from Google.");
         }
     }
-    step.geometry = std::move(geometry);
 
     step.travel_mode = travelMode ? std::string(rawValue(*travelMode)) : "unknown";
     step.transit_details = transitDetails(transit_details);
@@ -97,6 +86,7 @@ hv::HVRouteInternal GoogleRoute::toRoute(std::stop_token stop) const {
     route.summary = summary;
     if (warnings) route.warnings.insert(route.warnings.end(), warnings->begin(), warnings->end());
     route.legs.clear();
+    if (legs) route.legs.reserve(legs->size());
     double totalDuration = 0.0;
     double totalDistance = 0.0;
     static const std::vector<GoogleLeg> kNoLegs;
@@ -110,6 +100,7 @@ hv::HVRouteInternal GoogleRoute::toRoute(std::stop_token stop) const {
         leg.start_address = replyLeg.startAddress.value_or("");
         leg.end_address = replyLeg.endAddress.value_or("");
         if (replyLeg.steps) {
+            leg.steps.reserve(replyLeg.steps->size());
             for (const auto& replyStep : *replyLeg.steps) leg.addStep(replyStep.toRouteStep());
         }
         leg.routeLegType = hv::HVRouteLegType::external;

@@ -21,8 +21,14 @@ HVEncodedPolylineInternal HVEncodedPolylineInternal::decodeJson(std::string_view
     const auto error = object["points"].get_string().get(points);
     if (error == simdjson::NO_SUCH_FIELD) throw HVDecodingError("encoded polyline: key \"points\" not found");
     if (error != simdjson::SUCCESS) throw HVDecodingError("encoded polyline: \"points\" is not a string");
+    auto polyline = fromPoints(points);
+    if (!polyline) throw HVDecodingError("encoded polyline: \"points\" is not a valid encoded polyline");
+    return std::move(*polyline);
+}
+
+std::optional<HVEncodedPolylineInternal> HVEncodedPolylineInternal::fromPoints(std::string_view points) {
     auto coordinates = gms::decodePolyline(points);
-    if (!coordinates) throw HVDecodingError("encoded polyline: \"points\" is not a valid encoded polyline");
+    if (!coordinates) return std::nullopt;
     HVEncodedPolylineInternal polyline;
     polyline.points_ = std::string(points);
     polyline.coordinates_ = std::move(*coordinates);

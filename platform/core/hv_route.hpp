@@ -37,6 +37,9 @@ class HVEncodedPolylineInternal {
     /// Reads `{"points": "<encoded polyline>"}` (other keys are ignored). Throws HVDecodingError
     /// when the text is not such an object or the points are not a valid encoded polyline.
     static HVEncodedPolylineInternal decodeJson(std::string_view json);
+    /// The same object as decodeJson of `{"points": points}`, made without the JSON text around
+    /// the points; none when they are not a valid encoded polyline. Decodes the path once.
+    static std::optional<HVEncodedPolylineInternal> fromPoints(std::string_view points);
 
     const std::string& points() const { return points_; }
     /// The decoded path, in order.

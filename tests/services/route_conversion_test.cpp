@@ -208,6 +208,32 @@ TEST(EncodedPolyline, CoreDecodingAcceptsOnlyValidEncodedPaths) {
               (std::vector<platform::Coordinate>{{0.0, 0.0}}));
 }
 
+// Catches the direct way of making the object drifting from the JSON one: another path, other
+// points kept, or a text one of them accepts and the other rejects.
+TEST(EncodedPolyline, FromPointsMakesWhatDecodingTheJsonMakes) {
+    const std::vector<std::string> texts = {
+        "_p~iF~ps|U_ulLnnqC_mqNvxq`@", "", "??", "_p~iF", "a\\b", "~", "_p~iF~ps|U "};
+    for (const auto& points : texts) {
+        SCOPED_TRACE(points);
+        std::string json = "{\"points\":\"";
+        for (const char c : points) {
+            if (c == '\\' || c == '"') json.push_back('\\');
+            json.push_back(c);
+        }
+        json += "\"}";
+        std::optional<hv::HVEncodedPolylineInternal> viaJson;
+        try {
+            viaJson = hv::HVEncodedPolylineInternal::decodeJson(json);
+        } catch (const hv::HVDecodingError&) {
+        }
+        const auto direct = hv::HVEncodedPolylineInternal::fromPoints(points);
+        ASSERT_EQ(direct.has_value(), viaJson.has_value());
+        if (!direct) continue;
+        EXPECT_EQ(direct->points(), points);
+        EXPECT_EQ(direct->coordinates(), viaJson->coordinates());
+    }
+}
+
 // Catches a stop that is only looked at by the transport: a reply with many legs then goes on
 // being decoded and converted and ends with a normal result.
 TEST(RouteConversion, StopsWhileDecodingAndConverting) {
