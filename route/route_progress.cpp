@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "platform/core/hv_geometry_utils.hpp"
+#include "platform/mapsdk/geometry_utils.hpp"
 
 namespace hvgm {
 namespace {
 
 constexpr double kDestinationRadius = 6378137.0;
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 }  // namespace
 
@@ -44,16 +42,7 @@ gms::MutablePath RouteProgress::pathAt(double value) const {
 }
 
 platform::Coordinate RouteProgress::destinationPoint(platform::Coordinate start, double distance, double bearing) {
-    const double delta = distance / kDestinationRadius;
-    const double theta = radians(bearing);
-    const double phi1 = radians(start.latitude);
-    const double lambda1 = radians(start.longitude);
-    const double sinPhi2 = std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta);
-    // Rounding can carry the sine a hair past ±1 next to a pole.
-    const double phi2 = std::asin(std::clamp(sinPhi2, -1.0, 1.0));
-    const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
-                                                std::cos(delta) - std::sin(phi1) * sinPhi2);
-    return {degrees(phi2), degrees(lambda2)};
+    return gms::geometryOffset(start, distance, bearing, kDestinationRadius);
 }
 
 }  // namespace hvgm

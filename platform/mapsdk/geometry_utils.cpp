@@ -34,8 +34,8 @@ double geometryHeading(platform::Coordinate from, platform::Coordinate to) {
     return std::fmod(heading + 360.0, 360.0);
 }
 
-platform::Coordinate geometryOffset(platform::Coordinate from, double distance, double heading) {
-    const double d = distance / kEarthRadiusMeters;
+platform::Coordinate geometryOffset(platform::Coordinate from, double distance, double heading, double radius) {
+    const double d = distance / radius;
     const double h = rad(heading);
     const double lat1 = rad(from.latitude);
     const double lng1 = rad(from.longitude);

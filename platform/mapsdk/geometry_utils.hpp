@@ -15,8 +15,10 @@ double geometryDistance(platform::Coordinate from, platform::Coordinate to);
 double geometryHeading(platform::Coordinate from, platform::Coordinate to);
 
 /// The coordinate reached from `from` after `distance` metres along the great circle that
-/// starts at `heading` degrees clockwise from north.
-platform::Coordinate geometryOffset(platform::Coordinate from, double distance, double heading);
+/// starts at `heading` degrees clockwise from north, on a sphere of `radius` metres; the
+/// longitude is not normalised.
+platform::Coordinate geometryOffset(platform::Coordinate from, double distance, double heading,
+                                    double radius = kEarthRadiusMeters);
 
 /// The coordinate at `fraction` (0 at `from`, 1 at `to`) of the great circle between them.
 platform::Coordinate geometryInterpolate(platform::Coordinate from, platform::Coordinate to, double fraction);
