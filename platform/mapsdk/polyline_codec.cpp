@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -75,8 +75,7 @@ class ShapeScanner {
         const std::uint64_t inRange = atLeast63 & ~atLeast127 & ~chars & kHighBits;
         shape_.outside |= inRange != kHighBits;
         const std::uint64_t ends = inRange & ~atLeast95;
-        // The sum of the lanes' ends lands in the top lane (a plain popcount would be a call
-        // without a target that has the instruction).
+        // The sum of the lanes' ends lands in the top lane.
         shape_.values += static_cast<std::size_t>(((ends >> 7) * kLanes) >> 56);
         // The run of continuing characters at the start of this word adds to the one that ended
         // the last; a run of seven makes a value of eight characters or more.
@@ -85,16 +84,54 @@ class ShapeScanner {
         run_ = ends == 0 ? run_ + 8 : std::countl_zero(ends) / 8;
         if (run_ > kMostCharsPerValue) run_ = kMostCharsPerValue;  // no overflow on long garbage
     }
+#ifdef __SSE2__
+    // Sixty-four characters, in 128-bit vectors.
+    void group(const unsigned char* bytes) {
+        const __m128i firstChar = _mm_set1_epi8(static_cast<char>(kFirstChar));
+        const __m128i aboveChunk = _mm_set1_epi8(static_cast<char>(0xc0));
+        __m128i outside = _mm_setzero_si128();
+        std::uint64_t continuing = 0;
+        for (int k = 0; k < 4; ++k) {
+            // 0..63 for a character of the format; any other wraps to 64 or more.
+            const __m128i chunk =
+                _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k)), firstChar);
+            outside = _mm_or_si128(outside, _mm_and_si128(chunk, aboveChunk));
+            // Each lane's continuation bit, moved to the top of the lane.
+            continuing |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(chunk, 2))))
+                          << (16 * k);
+        }
+        shape_.outside |= _mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())) != 0xffff;
+        shape_.values += 64 - bitCount(continuing);
+        // Seven continuing characters in a row, counting those that ended the last group.
+        const std::uint64_t before = run_ > 0 ? ~std::uint64_t{0} << (64 - run_) : 0;
+        std::uint64_t seven = continuing;
+        for (int k = 1; k < kMostCharsPerValue; ++k) seven &= (continuing << k) | (before >> (64 - k));
+        shape_.tooLong |= seven != 0;
+        run_ = std::min(std::countl_zero(~continuing), kMostCharsPerValue);
+    }
+#endif
     const TextShape& shape() const { return shape_; }
 
   private:
+    // The set bits of a mask (std::popcount is a library call where the target has no
+    // instruction for it).
+    static std::size_t bitCount(std::uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<std::size_t>((x * kLanes) >> 56);
+    }
+
     TextShape shape_;
-    int run_ = 0;
+    int run_ = 0;  // continuing characters at the end of what was scanned, at most seven
 };
 
 TextShape shapeOf(const unsigned char* bytes, std::size_t size) {
     ShapeScanner scanner;
     std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 64 <= size; i += 64) scanner.group(bytes + i);
+#endif
     for (; i + 8 <= size; i += 8) {
         std::uint64_t chars;
         std::memcpy(&chars, bytes + i, 8);
@@ -113,17 +150,9 @@ TextShape shapeOf(const unsigned char* bytes, std::size_t size) {
     return shape;
 }
 
-std::uint64_t loadChars(const unsigned char* bytes) {
-    std::uint64_t chars;
-    std::memcpy(&chars, bytes, 8);
-    return chars;
-}
-
-// Up to eight characters, the lanes past `count` filled with '?'.
-std::uint64_t loadPadded(const unsigned char* bytes, std::size_t count) {
-    std::uint64_t chars = kFirstChar * kLanes;
-    std::memcpy(&chars, bytes, std::min<std::size_t>(count, 8));
-    return chars;
+// Zig-zag: the sign is in the lowest bit.
+std::int64_t unzigzag(std::uint64_t bits) {
+    return static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
 }
 
 // Where the reading of values stands between two blocks of characters.
@@ -131,25 +160,28 @@ struct ValueReader {
     std::uint64_t value = 0;  // the bits of the current value read so far (by character)
     unsigned shift = 0;       // where its next five go; at most 30, as no value is too long
     std::size_t start = 0;    // where the current value starts (by value)
+    std::uint64_t wide = 0;   // beyond bit 31: a value that a seventh character made too wide
 };
 
-// Reads the values that end in bytes[begin, end) of a text whose shape is valid into `bits`
-// from `slot` on, each as its zig-zagged bits; returns the slot after the last.
-using ReadValues = std::size_t (*)(const unsigned char* bytes, std::size_t size, std::size_t begin, std::size_t end,
-                                   ValueReader& reader, std::uint64_t* bits, std::size_t slot);
+// Reads the values that end in bytes[begin, end) of a text whose shape is valid into `deltas`
+// from `slot` on; returns the slot after the last.
+using ReadValues = std::size_t (*)(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
+                                   std::int64_t* deltas, std::size_t slot);
 
-// Character by character, without a branch on their content: every character writes the bits
+// Character by character, without a branch on their content: every character writes the value
 // read so far into the slot of the value it belongs to, and only a character that ends the
 // value moves on to the next slot. How long each value is cannot be predicted, and a
 // mispredicted branch per value cost more than all the rest of the decoding.
-std::size_t readValuesByChar(const unsigned char* bytes, std::size_t, std::size_t begin, std::size_t end,
-                             ValueReader& reader, std::uint64_t* bits, std::size_t slot) {
+std::size_t readValuesByChar(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
+                             std::int64_t* deltas, std::size_t slot) {
     std::uint64_t value = reader.value;
     unsigned shift = reader.shift;
+    std::uint64_t wide = reader.wide;
     for (std::size_t i = begin; i < end; ++i) {
         const unsigned chunk = bytes[i] - kFirstChar;
         value |= static_cast<std::uint64_t>(chunk & 0x1f) << shift;
-        bits[slot] = value;
+        wide |= value;
+        deltas[slot] = unzigzag(value);
         const unsigned continues = chunk >> 5;
         slot += continues ^ 1;
         const std::uint64_t keep = -std::uint64_t{continues};  // all ones while the value goes on
@@ -158,120 +190,195 @@ std::size_t readValuesByChar(const unsigned char* bytes, std::size_t, std::size_
     }
     reader.value = value;
     reader.shift = shift;
+    reader.wide = wide & ~std::uint64_t{0xffffffff};
     return slot;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define HALVORA_POLYLINE_BMI2 1
+#if defined(__SSE2__)
+#define HALVORA_POLYLINE_VECTORS 1
 
-// Value by value, where the processor extracts bit fields in one instruction: the ends of the
-// values in 64 characters form one mask, and each value is the five low bits of each of its
-// characters, gathered from one load. Twice as fast as reading character by character.
-__attribute__((target("bmi,bmi2"))) std::size_t readValuesByEnd(const unsigned char* bytes, std::size_t size,
-                                                                std::size_t begin, std::size_t end, ValueReader& reader,
-                                                                std::uint64_t* bits, std::size_t slot) {
-    constexpr std::uint64_t kChunkBits = 0x1f1f1f1f1f1f1f1fu;
-    std::size_t start = reader.start;
-    for (std::size_t group = begin; group < end; group += 64) {
-        const std::size_t count = std::min<std::size_t>(64, end - group);
-        std::uint64_t ends = 0;
-        for (std::size_t lane = 0; lane < count; lane += 8) {
-            const std::uint64_t chars =
-                count == 64 ? loadChars(bytes + group + lane) : loadPadded(bytes + group + lane, count - lane);
-            // No carry between lanes: every character is at most 126.
-            ends |= _pext_u64(~(chars + 33 * kLanes) & kHighBits, kHighBits) << lane;
+// Value by value, each read from its first character to its last: for the few places where
+// reading in vectors meets a value it does not handle.
+std::size_t readValuesOneByOne(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
+                               std::int64_t* deltas, std::size_t slot) {
+    for (std::size_t last = begin; last < end; ++last) {
+        if (static_cast<unsigned char>(bytes[last] - kFirstChar) >= kContinuation) continue;
+        std::uint64_t value = 0;
+        for (std::size_t i = reader.start, shift = 0; i <= last; ++i, shift += 5) {
+            value |= static_cast<std::uint64_t>((bytes[i] - kFirstChar) & 0x1f) << shift;
         }
-        ends = _bzhi_u64(ends, static_cast<unsigned>(count));
-        while (ends != 0) {
-            const std::size_t last = group + _tzcnt_u64(ends);
-            ends = _blsr_u64(ends);
-            const std::uint64_t chars =
-                start + 8 <= size ? loadChars(bytes + start) : loadPadded(bytes + start, size - start);
-            const auto lanes = static_cast<unsigned>(8 * (last + 1 - start));
-            bits[slot++] = _pext_u64(chars - kFirstChar * kLanes, _bzhi_u64(kChunkBits, lanes));
-            start = last + 1;
-        }
+        reader.wide |= value & ~std::uint64_t{0xffffffff};
+        deltas[slot++] = unzigzag(value);
+        reader.start = last + 1;
     }
-    reader.start = start;
+    return slot;
+}
+
+// Sixty-four characters at a time, in 128-bit vectors, which every x86-64 processor has. In
+// real paths nearly every value is one or two characters long (consecutive points are close):
+// for each character, the value it would end is computed in a 16-bit lane from it and the one
+// before, all at once, and the lanes of the characters that do end a value are taken in order.
+// Sixty-four characters holding a longer value are read one value at a time.
+std::size_t readValuesInVectors(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
+                                std::int64_t* deltas, std::size_t slot) {
+    const __m128i firstChar = _mm_set1_epi8(static_cast<char>(kFirstChar));
+    const __m128i lastEnding = _mm_set1_epi8(kContinuation - 1);
+    const __m128i chunkBits = _mm_set1_epi8(0x1f);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    // The lanes of a group are taken after the next group's are computed: taken at once, each
+    // would wait for its vector to reach the cache.
+    alignas(16) std::int16_t values[2][64];
+    int current = 0;
+    std::uint64_t pendingEnds = 0;
+    const auto takePending = [&] {
+        const std::int16_t* pending = values[current ^ 1];
+        for (; pendingEnds != 0; pendingEnds &= pendingEnds - 1) {
+            deltas[slot++] = pending[std::countr_zero(pendingEnds)];
+        }
+    };
+    for (std::size_t group = begin; group < end; group += 64) {
+        if (end - group < 64) {
+            takePending();
+            slot = readValuesOneByOne(bytes, group, end, reader, deltas, slot);
+            break;
+        }
+        __m128i chunks[4];
+        __m128i continues[4];
+        std::uint64_t continuing = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + group + 16 * k));
+            const __m128i chunk = _mm_sub_epi8(chars, firstChar);  // 0..63: the shape is valid
+            continues[k] = _mm_cmpgt_epi8(chunk, lastEnding);
+            chunks[k] = _mm_and_si128(chunk, chunkBits);
+            continuing |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(continues[k])))
+                          << (16 * k);
+        }
+        // The character before the group, as a value's first character or not.
+        const unsigned before = group > 0 ? static_cast<unsigned char>(bytes[group - 1] - kFirstChar) : 0u;
+        const bool beforeContinues = before >= kContinuation;
+        // A continuing character after another: a value of three characters or more, in this
+        // group or ending in it.
+        const bool twoBeforeContinue =
+            beforeContinues && group > 1 && static_cast<unsigned char>(bytes[group - 2] - kFirstChar) >= kContinuation;
+        if (twoBeforeContinue || (continuing & ((continuing << 1) | std::uint64_t{beforeContinues})) != 0) {
+            takePending();
+            slot = readValuesOneByOne(bytes, group, group + 64, reader, deltas, slot);
+            continue;
+        }
+        __m128i previousChunks = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(before & 0x1f) << 24), 12);
+        __m128i previousContinues = _mm_slli_si128(_mm_cvtsi32_si128(beforeContinues ? 0xff << 24 : 0), 12);
+        for (int k = 0; k < 4; ++k) {
+            // Each lane's character before it: this vector moved up one lane, the top lane of
+            // the vector before in its first.
+            const __m128i priorChunk = _mm_or_si128(_mm_slli_si128(chunks[k], 1), _mm_srli_si128(previousChunks, 15));
+            const __m128i priorContinues =
+                _mm_or_si128(_mm_slli_si128(continues[k], 1), _mm_srli_si128(previousContinues, 15));
+            previousChunks = chunks[k];
+            previousContinues = continues[k];
+            const __m128i halves[2][3] = {
+                {_mm_unpacklo_epi8(chunks[k], zero), _mm_unpacklo_epi8(priorChunk, zero),
+                 _mm_unpacklo_epi8(priorContinues, priorContinues)},
+                {_mm_unpackhi_epi8(chunks[k], zero), _mm_unpackhi_epi8(priorChunk, zero),
+                 _mm_unpackhi_epi8(priorContinues, priorContinues)},
+            };
+            for (int h = 0; h < 2; ++h) {
+                const auto& [chunk, prior, twoChars] = halves[h];
+                // A value of two characters has the first one's bits low, this one's above.
+                const __m128i two = _mm_or_si128(_mm_slli_epi16(chunk, 5), prior);
+                const __m128i bits = _mm_or_si128(_mm_and_si128(twoChars, two), _mm_andnot_si128(twoChars, chunk));
+                const __m128i delta =
+                    _mm_xor_si128(_mm_srli_epi16(bits, 1), _mm_sub_epi16(zero, _mm_and_si128(bits, one)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(values[current] + 16 * k + 8 * h), delta);
+            }
+        }
+        takePending();
+        pendingEnds = ~continuing;
+        current ^= 1;
+        reader.start = group + 64 - static_cast<std::size_t>(std::countl_zero(~continuing));
+    }
+    takePending();
     return slot;
 }
 #endif
 
 ReadValues fastestReader() {
-#ifdef HALVORA_POLYLINE_BMI2
-    // AMD processors before Zen 3 have the instruction only in microcode, slower than the loop.
-    if (__builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2")) {
-        return readValuesByEnd;
-    }
-#endif
+#ifdef HALVORA_POLYLINE_VECTORS
+    return readValuesInVectors;
+#else
     return readValuesByChar;
+#endif
 }
 
-// The running position of a path being decoded, in units of the format.
-struct PathSums {
-    std::int64_t lat = 0;
-    std::int64_t lng = 0;
-    std::uint64_t wide = 0;  // any value's bits beyond the format's 32
-};
-
-std::int64_t unzigzag(std::uint64_t bits) {
-    return static_cast<std::int64_t>(bits >> 1) ^ -static_cast<std::int64_t>(bits & 1);
-}
-
-using DoubleQuad = double __attribute__((vector_size(32)));
-
-// Turns pairs of values into points. The division is what the format's published coordinates
-// are made by, so it stays; but four are made at once, in one instruction where the processor
-// has 256-bit vectors and two otherwise, each the same correctly rounded quotient.
-[[gnu::always_inline]] inline void makePointsInline(const std::uint64_t* bits, std::size_t count, double scale,
-                                                    PathSums& sums, platform::Coordinate* out) {
-    const DoubleQuad divisor = {scale, scale, scale, scale};
-    std::int64_t lat = sums.lat;
-    std::int64_t lng = sums.lng;
-    std::uint64_t wide = sums.wide;
-    std::size_t k = 0;
-    for (; k + 2 <= count; k += 2) {
-        wide |= (bits[2 * k] | bits[2 * k + 1] | bits[2 * k + 2] | bits[2 * k + 3]) >> 32;
-        const std::int64_t lat0 = lat + unzigzag(bits[2 * k]);
-        const std::int64_t lng0 = lng + unzigzag(bits[2 * k + 1]);
-        lat = lat0 + unzigzag(bits[2 * k + 2]);
-        lng = lng0 + unzigzag(bits[2 * k + 3]);
-        const DoubleQuad degrees = DoubleQuad{static_cast<double>(lat0), static_cast<double>(lng0),
-                                              static_cast<double>(lat), static_cast<double>(lng)} /
-                                   divisor;
-        out[k] = {degrees[0], degrees[1]};
-        out[k + 1] = {degrees[2], degrees[3]};
-    }
-    if (k < count) {
-        wide |= (bits[2 * k] | bits[2 * k + 1]) >> 32;
-        lat += unzigzag(bits[2 * k]);
-        lng += unzigzag(bits[2 * k + 1]);
-        out[k] = {static_cast<double>(lat) / scale, static_cast<double>(lng) / scale};
-    }
-    sums = {lat, lng, wide};
-}
-
-using MakePoints = void (*)(const std::uint64_t* bits, std::size_t count, double scale, PathSums& sums,
+// Turns pairs of deltas into points, continuing from `sums` (the previous point, in units of
+// the format). The division is what the format's published coordinates are made by, so it
+// stays; the faster makers only do several at once.
+using MakePoints = void (*)(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
                             platform::Coordinate* out);
 
-void makePointsPortable(const std::uint64_t* bits, std::size_t count, double scale, PathSums& sums,
+void makePointsOneByOne(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
                         platform::Coordinate* out) {
-    makePointsInline(bits, count, scale, sums, out);
+    for (std::size_t k = 0; k < count; ++k) {
+        sums[0] += deltas[2 * k];
+        sums[1] += deltas[2 * k + 1];
+        out[k] = {static_cast<double>(sums[0]) / scale, static_cast<double>(sums[1]) / scale};
+    }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define HALVORA_POLYLINE_AVX 1
-__attribute__((target("avx"))) void makePointsAvx(const std::uint64_t* bits, std::size_t count, double scale,
-                                                  PathSums& sums, platform::Coordinate* out) {
-    makePointsInline(bits, count, scale, sums, out);
+#ifdef HALVORA_POLYLINE_VECTORS
+// A whole number below 2^51 in magnitude as a double, exactly: added to the bits of 2^52 + 2^51
+// it is that double's mantissa, and the offset taken off again is exact.
+constexpr std::int64_t kMagicBits = 0x4338000000000000;
+constexpr double kMagic = 6755399441055744.0;  // 2^52 + 2^51
+// The paths the makers in vectors take: fewer points than this cannot move a sum of 32-bit
+// deltas beyond 2^51.
+constexpr std::size_t kMostPointsInVectors = std::size_t{1} << 20;
+
+// Latitude and longitude as the two lanes of a vector.
+void makePointsInVectors(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
+                         platform::Coordinate* out) {
+    const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
+    const __m128d magic = _mm_set1_pd(kMagic);
+    const __m128d divisor = _mm_set1_pd(scale);
+    __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    for (std::size_t k = 0; k < count; ++k) {
+        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k)));
+        const __m128d degrees = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
+        _mm_storeu_pd(&out[k].latitude, _mm_div_pd(degrees, divisor));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), sum);
+}
+
+// As makePointsInVectors, two points to one division where the processor has 256-bit vectors:
+// the divider takes one in about the time of one of 128 bits.
+__attribute__((target("avx"))) void makePointsInWideVectors(const std::int64_t* deltas, std::size_t count, double scale,
+                                                            std::int64_t* sums, platform::Coordinate* out) {
+    const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
+    const __m128d magic = _mm_set1_pd(kMagic);
+    const __m256d divisor = _mm256_set1_pd(scale);
+    __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+    std::size_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k)));
+        const __m128d first = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
+        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k + 2)));
+        const __m128d second = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
+        _mm256_storeu_pd(&out[k].latitude, _mm256_div_pd(_mm256_set_m128d(second, first), divisor));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), sum);
+    makePointsOneByOne(deltas + 2 * k, count - k, scale, sums, out + k);
 }
 #endif
 
-MakePoints fastestPointMaker() {
-#ifdef HALVORA_POLYLINE_AVX
-    if (__builtin_cpu_supports("avx")) return makePointsAvx;
+MakePoints fastestPointMaker(std::size_t points) {
+#ifdef HALVORA_POLYLINE_VECTORS
+    if (points < kMostPointsInVectors) {
+        static const bool wide = __builtin_cpu_supports("avx");
+        return wide ? makePointsInWideVectors : makePointsInVectors;
+    }
 #endif
-    return makePointsPortable;
+    (void)points;
+    return makePointsOneByOne;
 }
 
 // The characters decoded in one go, with their values and points kept on the stack in between:
@@ -318,26 +425,24 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, Po
     if (shape.outside || shape.tooLong || !endsWithValue || shape.values % 2 != 0) return false;
     sink.reserve(shape.values / 2);
 
-    static const ReadValues fastestRead = fastestReader();
-    static const MakePoints fastestMake = fastestPointMaker();
     const bool portable = decoding == PolylineDecoding::portable;
-    const ReadValues readValues = portable ? readValuesByChar : fastestRead;
-    const MakePoints makePoints = portable ? makePointsPortable : fastestMake;
+    const ReadValues readValues = portable ? readValuesByChar : fastestReader();
+    const MakePoints makePoints = portable ? makePointsOneByOne : fastestPointMaker(shape.values / 2);
     ValueReader reader;
-    PathSums sums;
-    std::uint64_t bits[kBlockBytes + 1];
+    std::int64_t sums[2] = {0, 0};  // the latitude and longitude of the last point
+    std::int64_t deltas[kBlockBytes + 1];
     platform::Coordinate points[kBlockBytes / 2 + 1];
     std::size_t pending = 0;  // a latitude read at the end of the previous block
     const double scale = scaleFor(precision);
     for (std::size_t begin = 0; begin < size; begin += kBlockBytes) {
         const std::size_t end = std::min(size, begin + kBlockBytes);
-        const std::size_t slot = readValues(bytes, size, begin, end, reader, bits, pending);
-        makePoints(bits, slot / 2, scale, sums, points);
+        const std::size_t slot = readValues(bytes, begin, end, reader, deltas, pending);
         // A seventh character that carries bits beyond the 32 of the format.
-        if (sums.wide != 0) return false;
+        if (reader.wide != 0) return false;
+        makePoints(deltas, slot / 2, scale, sums, points);
         sink.append({points, slot / 2});
         pending = slot % 2;
-        if (pending) bits[0] = bits[slot - 1];
+        if (pending) deltas[0] = deltas[slot - 1];
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <simdjson.h>
@@ -275,6 +276,62 @@ TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnEveryCutAndChange) 
             ASSERT_EQ(gms::decodePolyline(changed), referenceDecode(changed, 5)) << "'" << c << "' at " << at;
         }
     }
+}
+
+// The decoder and both of its inner loops against the reference, on one text.
+void expectAgreement(const std::string& text) {
+    const auto expected = referenceDecode(text, 5);
+    for (const auto decoding : {gms::detail::PolylineDecoding::portable, gms::detail::PolylineDecoding::fastest}) {
+        struct Collect final : gms::PolylineSink {
+            void reserve(std::size_t) override {}
+            void append(std::span<const Coordinate> points) override {
+                path.insert(path.end(), points.begin(), points.end());
+            }
+            std::vector<Coordinate> path;
+        } collect;
+        const bool decoded = gms::detail::decodePolyline(text, 5, collect, decoding);
+        ASSERT_EQ(decoded, expected.has_value());
+        if (decoded) {
+            ASSERT_EQ(collect.path, *expected);
+        }
+    }
+}
+
+// Catches faults where a value meets the edges of the groups of characters the decoder reads
+// at once: a value of each length from one to nine characters (eight and nine are too long),
+// with bits and without, at every position around the first two group boundaries.
+TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterForEveryValueAtEveryPosition) {
+    for (std::size_t length = 1; length <= 9; ++length) {
+        for (const auto& [continuing, last] : {std::pair{'_', '?'}, std::pair{'~', '@'}}) {
+            const std::string value = std::string(length - 1, continuing) + last;
+            for (std::size_t at = 0; at <= 140; ++at) {
+                std::string text = std::string(at, '?') + value;
+                if (at % 2 == 0) text += '?';  // a longitude for the value
+                text += std::string(70, '@');  // a whole group of values after it
+                SCOPED_TRACE(text);
+                expectAgreement(text);
+            }
+        }
+    }
+}
+
+// Catches faults in the decoder's fast paths on paths like real ones, where nearly every value
+// is one or two characters long: the steps of a real directions reply.
+TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnARealRoute) {
+    simdjson::dom::parser parser;
+    const std::string text =
+        readFile(HALVORA_TESTDATA "/webservices/directions/gdocs-driving-chicago-los-angeles-waypoints.json");
+    std::size_t steps = 0;
+    for (simdjson::dom::element leg : parser.parse(text)["routes"].at(0)["legs"].get_array()) {
+        for (simdjson::dom::element step : leg["steps"].get_array()) {
+            const std::string points{std::string_view(step["polyline"]["points"])};
+            SCOPED_TRACE(points.substr(0, 40));
+            ASSERT_TRUE(referenceDecode(points, 5).has_value());
+            expectAgreement(points);
+            ++steps;
+        }
+    }
+    EXPECT_GT(steps, 50u);
 }
 
 TEST(MutablePath, EncodedPathIsItsIdentity) {
