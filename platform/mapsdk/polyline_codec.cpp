@@ -164,16 +164,17 @@ struct ValueReader {
 };
 
 // Reads the values that end in bytes[begin, end) of a text whose shape is valid into `deltas`
-// from `slot` on; returns the slot after the last.
+// from `slot` on (a value that does not fit is only noted in `wide`, and the text refused);
+// returns the slot after the last.
 using ReadValues = std::size_t (*)(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
-                                   std::int64_t* deltas, std::size_t slot);
+                                   std::int32_t* deltas, std::size_t slot);
 
 // Character by character, without a branch on their content: every character writes the value
 // read so far into the slot of the value it belongs to, and only a character that ends the
 // value moves on to the next slot. How long each value is cannot be predicted, and a
 // mispredicted branch per value cost more than all the rest of the decoding.
 std::size_t readValuesByChar(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
-                             std::int64_t* deltas, std::size_t slot) {
+                             std::int32_t* deltas, std::size_t slot) {
     std::uint64_t value = reader.value;
     unsigned shift = reader.shift;
     std::uint64_t wide = reader.wide;
@@ -181,7 +182,7 @@ std::size_t readValuesByChar(const unsigned char* bytes, std::size_t begin, std:
         const unsigned chunk = bytes[i] - kFirstChar;
         value |= static_cast<std::uint64_t>(chunk & 0x1f) << shift;
         wide |= value;
-        deltas[slot] = unzigzag(value);
+        deltas[slot] = static_cast<std::int32_t>(unzigzag(value));
         const unsigned continues = chunk >> 5;
         slot += continues ^ 1;
         const std::uint64_t keep = -std::uint64_t{continues};  // all ones while the value goes on
@@ -200,7 +201,7 @@ std::size_t readValuesByChar(const unsigned char* bytes, std::size_t begin, std:
 // Value by value, each read from its first character to its last: for the few places where
 // reading in vectors meets a value it does not handle.
 std::size_t readValuesOneByOne(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
-                               std::int64_t* deltas, std::size_t slot) {
+                               std::int32_t* deltas, std::size_t slot) {
     for (std::size_t last = begin; last < end; ++last) {
         if (static_cast<unsigned char>(bytes[last] - kFirstChar) >= kContinuation) continue;
         std::uint64_t value = 0;
@@ -208,7 +209,7 @@ std::size_t readValuesOneByOne(const unsigned char* bytes, std::size_t begin, st
             value |= static_cast<std::uint64_t>((bytes[i] - kFirstChar) & 0x1f) << shift;
         }
         reader.wide |= value & ~std::uint64_t{0xffffffff};
-        deltas[slot++] = unzigzag(value);
+        deltas[slot++] = static_cast<std::int32_t>(unzigzag(value));
         reader.start = last + 1;
     }
     return slot;
@@ -220,7 +221,7 @@ std::size_t readValuesOneByOne(const unsigned char* bytes, std::size_t begin, st
 // before, all at once, and the lanes of the characters that do end a value are taken in order.
 // Sixty-four characters holding a longer value are read one value at a time.
 std::size_t readValuesInVectors(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
-                                std::int64_t* deltas, std::size_t slot) {
+                                std::int32_t* deltas, std::size_t slot) {
     const __m128i firstChar = _mm_set1_epi8(static_cast<char>(kFirstChar));
     const __m128i lastEnding = _mm_set1_epi8(kContinuation - 1);
     const __m128i chunkBits = _mm_set1_epi8(0x1f);
@@ -313,10 +314,10 @@ ReadValues fastestReader() {
 // Turns pairs of deltas into points, continuing from `sums` (the previous point, in units of
 // the format). The division is what the format's published coordinates are made by, so it
 // stays; the faster makers only do several at once.
-using MakePoints = void (*)(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
+using MakePoints = void (*)(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
                             platform::Coordinate* out);
 
-void makePointsOneByOne(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
+void makePointsOneByOne(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
                         platform::Coordinate* out) {
     for (std::size_t k = 0; k < count; ++k) {
         sums[0] += deltas[2 * k];
@@ -334,15 +335,18 @@ constexpr double kMagic = 6755399441055744.0;  // 2^52 + 2^51
 // deltas beyond 2^51.
 constexpr std::size_t kMostPointsInVectors = std::size_t{1} << 20;
 
+// The two 32-bit lanes at the bottom of a vector, sign-extended to 64 bits.
+[[gnu::always_inline]] inline __m128i widen(__m128i pair) { return _mm_unpacklo_epi32(pair, _mm_srai_epi32(pair, 31)); }
+
 // Latitude and longitude as the two lanes of a vector.
-void makePointsInVectors(const std::int64_t* deltas, std::size_t count, double scale, std::int64_t* sums,
+void makePointsInVectors(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
                          platform::Coordinate* out) {
     const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
     const __m128d magic = _mm_set1_pd(kMagic);
     const __m128d divisor = _mm_set1_pd(scale);
     __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
     for (std::size_t k = 0; k < count; ++k) {
-        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k)));
+        sum = _mm_add_epi64(sum, widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(deltas + 2 * k))));
         const __m128d degrees = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
         _mm_storeu_pd(&out[k].latitude, _mm_div_pd(degrees, divisor));
     }
@@ -351,7 +355,7 @@ void makePointsInVectors(const std::int64_t* deltas, std::size_t count, double s
 
 // As makePointsInVectors, two points to one division where the processor has 256-bit vectors:
 // the divider takes one in about the time of one of 128 bits.
-__attribute__((target("avx"))) void makePointsInWideVectors(const std::int64_t* deltas, std::size_t count, double scale,
+__attribute__((target("avx"))) void makePointsInWideVectors(const std::int32_t* deltas, std::size_t count, double scale,
                                                             std::int64_t* sums, platform::Coordinate* out) {
     const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
     const __m128d magic = _mm_set1_pd(kMagic);
@@ -359,9 +363,10 @@ __attribute__((target("avx"))) void makePointsInWideVectors(const std::int64_t* 
     __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
     std::size_t k = 0;
     for (; k + 2 <= count; k += 2) {
-        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k)));
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k));
+        sum = _mm_add_epi64(sum, widen(two));
         const __m128d first = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
-        sum = _mm_add_epi64(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + 2 * k + 2)));
+        sum = _mm_add_epi64(sum, widen(_mm_srli_si128(two, 8)));
         const __m128d second = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(sum, magicBits)), magic);
         _mm256_storeu_pd(&out[k].latitude, _mm256_div_pd(_mm256_set_m128d(second, first), divisor));
     }
@@ -430,7 +435,7 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, Po
     const MakePoints makePoints = portable ? makePointsOneByOne : fastestPointMaker(shape.values / 2);
     ValueReader reader;
     std::int64_t sums[2] = {0, 0};  // the latitude and longitude of the last point
-    std::int64_t deltas[kBlockBytes + 1];
+    std::int32_t deltas[kBlockBytes + 1];
     platform::Coordinate points[kBlockBytes / 2 + 1];
     std::size_t pending = 0;  // a latitude read at the end of the previous block
     const double scale = scaleFor(precision);

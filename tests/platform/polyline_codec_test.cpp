@@ -334,6 +334,21 @@ TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnARealRoute) {
     EXPECT_GT(steps, 50u);
 }
 
+// Catches a decoder whose fast way of turning sums into doubles is used past where it is exact
+// (sums beyond 2^51, which a path of more than a million widest steps reaches).
+TEST(PolylineDecoder, KeepsTheExactCoordinatesOfAPathWhoseSumsPassTwoToThe51) {
+    const std::string step = encodedValue(2147483647) + encodedValue(-2147483648);
+    std::string text;
+    const std::size_t points = (std::size_t{1} << 20) + 8;
+    text.reserve(points * step.size());
+    for (std::size_t i = 0; i < points; ++i) text += step;
+    const auto decoded = gms::decodePolyline(text);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->size(), points);
+    EXPECT_EQ(decoded->back().latitude, static_cast<double>(std::int64_t{2147483647} * std::int64_t(points)) / 1e5);
+    EXPECT_EQ(decoded->back().longitude, static_cast<double>(std::int64_t{-2147483648} * std::int64_t(points)) / 1e5);
+}
+
 TEST(MutablePath, EncodedPathIsItsIdentity) {
     gms::MutablePath a;
     a.add({38.5, -120.2});
