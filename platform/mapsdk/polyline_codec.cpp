@@ -165,7 +165,7 @@ struct ValueReader {
 
 // Reads the values that end in bytes[begin, end) of a text whose shape is valid into `deltas`
 // from `slot` on (a value that does not fit is only noted in `wide`, and the text refused);
-// returns the slot after the last.
+// returns the slot after the last. May write up to 16 slots past it.
 using ReadValues = std::size_t (*)(const unsigned char* bytes, std::size_t begin, std::size_t end, ValueReader& reader,
                                    std::int32_t* deltas, std::size_t slot);
 
@@ -301,11 +301,84 @@ std::size_t readValuesInVectors(const unsigned char* bytes, std::size_t begin, s
     takePending();
     return slot;
 }
+
+#define HALVORA_WIDE_VECTORS __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt")))
+
+// Half a group, in 16-bit lanes: the value each character would end, with the character before
+// it when that one continues; the lanes of the characters that do end a value go to `deltas`.
+// (The masked forms of the intrinsics are used throughout: the plain ones start from undefined
+// vectors, which this compiler reports as possibly uninitialised.)
+HALVORA_WIDE_VECTORS [[gnu::always_inline]] inline std::size_t takeHalfGroup(__m256i chunks, __m256i priors,
+                                                                             __mmask32 twoChars, std::uint32_t ends,
+                                                                             std::int32_t* deltas, std::size_t slot) {
+    const __m512i chunk16 = _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, chunks);
+    const __m512i prior16 = _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, priors);
+    // A value of two characters has the first one's bits low, this one's above.
+    const __m512i bits =
+        _mm512_mask_blend_epi16(twoChars, chunk16, _mm512_or_si512(_mm512_slli_epi16(chunk16, 5), prior16));
+    const __m512i delta =
+        _mm512_xor_si512(_mm512_srli_epi16(bits, 1),
+                         _mm512_sub_epi16(_mm512_setzero_si512(), _mm512_and_si512(bits, _mm512_set1_epi16(1))));
+    const __m256i quarters[2] = {_mm512_maskz_extracti64x4_epi64(0xff, delta, 0),
+                                 _mm512_maskz_extracti64x4_epi64(0xff, delta, 1)};
+    for (int q = 0; q < 2; ++q) {
+        const auto mask = static_cast<__mmask16>(ends >> (16 * q));
+        const __m512i delta32 = _mm512_maskz_cvtepi16_epi32(~__mmask16{0}, quarters[q]);
+        _mm512_storeu_si512(deltas + slot, _mm512_maskz_compress_epi32(mask, delta32));
+        slot += static_cast<std::size_t>(_mm_popcnt_u32(mask));
+    }
+    return slot;
+}
+
+// As readValuesInVectors, where the processor has 512-bit vectors with byte lanes: the group is
+// one vector, the character before each lane is one permutation away, and the lanes that end a
+// value are compressed to the front of a vector by their mask instead of taken one by one.
+HALVORA_WIDE_VECTORS std::size_t readValuesInWideVectors(const unsigned char* bytes, std::size_t begin, std::size_t end,
+                                                         ValueReader& reader, std::int32_t* deltas, std::size_t slot) {
+    const __m512i firstChar = _mm512_set1_epi8(static_cast<char>(kFirstChar));
+    const __m512i continuationBit = _mm512_set1_epi8(kContinuation);
+    const __m512i chunkBits = _mm512_set1_epi8(0x1f);
+    alignas(64) std::uint8_t laneBefore[64];
+    for (unsigned lane = 0; lane < 64; ++lane) laneBefore[lane] = static_cast<std::uint8_t>(lane == 0 ? 0 : lane - 1);
+    const __m512i previousLane = _mm512_load_si512(laneBefore);
+    for (std::size_t group = begin; group < end; group += 64) {
+        if (end - group < 64) {
+            slot = readValuesOneByOne(bytes, group, end, reader, deltas, slot);
+            break;
+        }
+        const __m512i chunk = _mm512_sub_epi8(_mm512_loadu_si512(bytes + group), firstChar);
+        const std::uint64_t continuing = _mm512_test_epi8_mask(chunk, continuationBit);
+        // As in readValuesInVectors: a value of three characters or more goes one by one.
+        const unsigned before = group > 0 ? static_cast<unsigned char>(bytes[group - 1] - kFirstChar) : 0u;
+        const bool beforeContinues = before >= kContinuation;
+        const bool twoBeforeContinue =
+            beforeContinues && group > 1 && static_cast<unsigned char>(bytes[group - 2] - kFirstChar) >= kContinuation;
+        const std::uint64_t priorContinues = (continuing << 1) | std::uint64_t{beforeContinues};
+        if (twoBeforeContinue || (continuing & priorContinues) != 0) {
+            slot = readValuesOneByOne(bytes, group, group + 64, reader, deltas, slot);
+            continue;
+        }
+        const __m512i chunks = _mm512_and_si512(chunk, chunkBits);
+        const __m512i priors = _mm512_mask_set1_epi8(_mm512_maskz_permutexvar_epi8(~__mmask64{0}, previousLane, chunks),
+                                                     1, static_cast<char>(before & 0x1f));
+        const std::uint64_t ends = ~continuing;
+        slot = takeHalfGroup(_mm512_maskz_extracti64x4_epi64(0xff, chunks, 0),
+                             _mm512_maskz_extracti64x4_epi64(0xff, priors, 0), static_cast<__mmask32>(priorContinues),
+                             static_cast<std::uint32_t>(ends), deltas, slot);
+        slot = takeHalfGroup(
+            _mm512_maskz_extracti64x4_epi64(0xff, chunks, 1), _mm512_maskz_extracti64x4_epi64(0xff, priors, 1),
+            static_cast<__mmask32>(priorContinues >> 32), static_cast<std::uint32_t>(ends >> 32), deltas, slot);
+        reader.start = group + 64 - static_cast<std::size_t>(std::countl_zero(~continuing));
+    }
+    return slot;
+}
 #endif
 
 ReadValues fastestReader() {
 #ifdef HALVORA_POLYLINE_VECTORS
-    return readValuesInVectors;
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt");
+    return wide ? readValuesInWideVectors : readValuesInVectors;
 #else
     return readValuesByChar;
 #endif
@@ -430,12 +503,21 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, Po
     if (shape.outside || shape.tooLong || !endsWithValue || shape.values % 2 != 0) return false;
     sink.reserve(shape.values / 2);
 
-    const bool portable = decoding == PolylineDecoding::portable;
-    const ReadValues readValues = portable ? readValuesByChar : fastestReader();
-    const MakePoints makePoints = portable ? makePointsOneByOne : fastestPointMaker(shape.values / 2);
+    ReadValues readValues = readValuesByChar;
+    MakePoints makePoints = makePointsOneByOne;
+    if (decoding == PolylineDecoding::fastest) {
+        readValues = fastestReader();
+        makePoints = fastestPointMaker(shape.values / 2);
+    }
+#ifdef HALVORA_POLYLINE_VECTORS
+    if (decoding == PolylineDecoding::vectors) {
+        readValues = readValuesInVectors;
+        if (shape.values / 2 < kMostPointsInVectors) makePoints = makePointsInVectors;
+    }
+#endif
     ValueReader reader;
-    std::int64_t sums[2] = {0, 0};  // the latitude and longitude of the last point
-    std::int32_t deltas[kBlockBytes + 1];
+    std::int64_t sums[2] = {0, 0};              // the latitude and longitude of the last point
+    std::int32_t deltas[kBlockBytes + 1 + 16];  // a compressed vector is stored whole
     platform::Coordinate points[kBlockBytes / 2 + 1];
     std::size_t pending = 0;  // a latitude read at the end of the previous block
     const double scale = scaleFor(precision);

@@ -45,9 +45,10 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink);
 
 namespace detail {
 
-/// The decoder's inner loops: the one any processor runs, or the fastest this one has (chosen
-/// once, by what the processor supports). Both give the same result; tests run both.
-enum class PolylineDecoding { portable, fastest };
+/// The decoder's inner loops: the one any processor runs, the one in the 128-bit vectors every
+/// x86-64 processor has (elsewhere the first), or the fastest this processor has (chosen once, by
+/// what it supports). All give the same result; tests run each.
+enum class PolylineDecoding { portable, vectors, fastest };
 
 bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, PolylineDecoding decoding);
 

@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(, PolylineEncoderRefuses,
                                          UnencodableCase{"a_step_wider_than_32_bits", {{21474.0, 0}, {-21474.0, 0}}}),
                          [](const testing::TestParamInfo<UnencodableCase>& info) { return info.param.name; });
 
+constexpr gms::detail::PolylineDecoding kDecodings[] = {gms::detail::PolylineDecoding::portable,
+                                                        gms::detail::PolylineDecoding::vectors,
+                                                        gms::detail::PolylineDecoding::fastest};
+
 // The format read the plain way, one character and one value at a time: what the decoder must
 // agree with on every text, malformed ones included.
 std::optional<std::vector<Coordinate>> referenceDecode(std::string_view text, int precision) {
@@ -205,8 +209,8 @@ TEST_P(PolylineDecoderAgrees, WithReadingTheTextCharacterByCharacter) {
     const auto& c = GetParam();
     const auto expected = referenceDecode(c.text, c.precision);
     EXPECT_EQ(gms::decodePolyline(c.text, c.precision), expected);
-    for (const auto decoding : {gms::detail::PolylineDecoding::portable, gms::detail::PolylineDecoding::fastest}) {
-        SCOPED_TRACE(decoding == gms::detail::PolylineDecoding::portable ? "portable" : "fastest");
+    for (const auto decoding : kDecodings) {
+        SCOPED_TRACE(static_cast<int>(decoding));
         struct Collect final : gms::PolylineSink {
             void reserve(std::size_t points) override { reserved = points; }
             void append(std::span<const Coordinate> points) override {
@@ -281,7 +285,7 @@ TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnEveryCutAndChange) 
 // The decoder and both of its inner loops against the reference, on one text.
 void expectAgreement(const std::string& text) {
     const auto expected = referenceDecode(text, 5);
-    for (const auto decoding : {gms::detail::PolylineDecoding::portable, gms::detail::PolylineDecoding::fastest}) {
+    for (const auto decoding : kDecodings) {
         struct Collect final : gms::PolylineSink {
             void reserve(std::size_t) override {}
             void append(std::span<const Coordinate> points) override {
