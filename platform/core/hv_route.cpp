@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <span>
 
 #include "platform/mapsdk/polyline_codec.hpp"
@@ -37,19 +40,55 @@ class Discard final : public gms::PolylineSink {
     void append(std::span<const platform::Coordinate>) override {}
 };
 
-// Appends the points of a path to a step's geometry, each on floor 0.
+// The points of a run as route coordinates on floor 0, made as they are read. Random access,
+// so that a vector inserts a run with one growth check and constructs each element in place:
+// growing by resize writes every element twice, and a loop of emplace_back reloads the vector's
+// end for every point (the doubles it writes might alias it).
+class OnFloorZero {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = HVRouteCoordinateInternal;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = HVRouteCoordinateInternal;
+
+    explicit OnFloorZero(const platform::Coordinate* point) : point_(point) {}
+    HVRouteCoordinateInternal operator*() const { return {point_->latitude, point_->longitude, 0.0}; }
+    HVRouteCoordinateInternal operator[](difference_type n) const { return *(*this + n); }
+    OnFloorZero& operator++() {
+        ++point_;
+        return *this;
+    }
+    OnFloorZero operator++(int) { return OnFloorZero(point_++); }
+    OnFloorZero& operator--() {
+        --point_;
+        return *this;
+    }
+    OnFloorZero operator--(int) { return OnFloorZero(point_--); }
+    OnFloorZero& operator+=(difference_type n) {
+        point_ += n;
+        return *this;
+    }
+    OnFloorZero& operator-=(difference_type n) {
+        point_ -= n;
+        return *this;
+    }
+    friend OnFloorZero operator+(OnFloorZero it, difference_type n) { return it += n; }
+    friend OnFloorZero operator-(OnFloorZero it, difference_type n) { return it -= n; }
+    friend difference_type operator-(OnFloorZero a, OnFloorZero b) { return a.point_ - b.point_; }
+    friend auto operator<=>(OnFloorZero a, OnFloorZero b) = default;
+
+  private:
+    const platform::Coordinate* point_;
+};
+
+// Appends the points of a path to a step's geometry.
 class AppendToGeometry final : public gms::PolylineSink {
   public:
     explicit AppendToGeometry(std::vector<HVRouteCoordinateInternal>& path) : path_(path) {}
     void reserve(std::size_t points) override { path_.reserve(path_.size() + points); }
     void append(std::span<const platform::Coordinate> points) override {
-        // Grown once and written through a pointer: a loop of emplace_back reloads the vector's
-        // end from memory for every point, since the doubles it writes might alias it. The
-        // zeros that resize writes first stay in the cache, a run being a few hundred points.
-        const std::size_t before = path_.size();
-        path_.resize(before + points.size());
-        HVRouteCoordinateInternal* out = path_.data() + before;
-        for (const auto& point : points) *out++ = HVRouteCoordinateInternal(point.latitude, point.longitude, 0.0);
+        path_.insert(path_.end(), OnFloorZero(points.data()), OnFloorZero(points.data() + points.size()));
     }
 
   private:
