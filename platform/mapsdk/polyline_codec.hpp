@@ -25,7 +25,8 @@ std::optional<std::string> encodePolyline(std::span<const platform::Coordinate> 
 std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision = 5);
 
 /// Receives a path as it is decoded, for callers that keep it in a form of their own and so
-/// need no vector of coordinates in between. Called on the decoding thread.
+/// need no vector of coordinates in between. Called on the decoding thread; the points passed
+/// to append are valid only during the call.
 class PolylineSink {
   public:
     /// Called once, first, with the number of points of the path.
@@ -38,9 +39,9 @@ class PolylineSink {
 };
 
 /// Decodes as decodePolyline above, handing the points to `sink`. Returns false when the text is
-/// not an encoded polyline; the sink may have been given part of the path before a value too
-/// long for 32 bits was found (every other fault is found before the first point), so drop what
-/// it got. Nothing else reaches the sink when the text has a fault of another kind.
+/// not an encoded polyline. Every fault but one is found before the sink hears anything; a
+/// value too long for 32 bits may be found after part of the path was appended, so on false
+/// drop what the sink got. Never throws (unless the sink does).
 bool decodePolyline(std::string_view text, int precision, PolylineSink& sink);
 
 namespace detail {
