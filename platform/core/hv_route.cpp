@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <compare>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -53,30 +52,22 @@ class OnFloorZero {
     using reference = HVRouteCoordinateInternal;
 
     explicit OnFloorZero(const platform::Coordinate* point) : point_(point) {}
+    // What the vector's insert uses of a random-access iterator.
     HVRouteCoordinateInternal operator*() const { return {point_->latitude, point_->longitude, 0.0}; }
-    HVRouteCoordinateInternal operator[](difference_type n) const { return *(*this + n); }
     OnFloorZero& operator++() {
         ++point_;
         return *this;
     }
-    OnFloorZero operator++(int) { return OnFloorZero(point_++); }
     OnFloorZero& operator--() {
         --point_;
         return *this;
     }
-    OnFloorZero operator--(int) { return OnFloorZero(point_--); }
     OnFloorZero& operator+=(difference_type n) {
         point_ += n;
         return *this;
     }
-    OnFloorZero& operator-=(difference_type n) {
-        point_ -= n;
-        return *this;
-    }
-    friend OnFloorZero operator+(OnFloorZero it, difference_type n) { return it += n; }
-    friend OnFloorZero operator-(OnFloorZero it, difference_type n) { return it -= n; }
     friend difference_type operator-(OnFloorZero a, OnFloorZero b) { return a.point_ - b.point_; }
-    friend auto operator<=>(OnFloorZero a, OnFloorZero b) = default;
+    friend bool operator==(OnFloorZero a, OnFloorZero b) = default;
 
   private:
     const platform::Coordinate* point_;

@@ -308,7 +308,7 @@ std::size_t readValuesInVectors(const unsigned char* bytes, std::size_t begin, s
 // it when that one continues; the lanes of the characters that do end a value go to `deltas`.
 // (The masked forms of the intrinsics are used throughout: the plain ones start from undefined
 // vectors, which this compiler reports as possibly uninitialised.)
-HALVORA_WIDE_VECTORS [[gnu::always_inline]] inline std::size_t takeHalfGroup(__m256i chunks, __m256i priors,
+[[gnu::always_inline]] HALVORA_WIDE_VECTORS inline std::size_t takeHalfGroup(__m256i chunks, __m256i priors,
                                                                              __mmask32 twoChars, std::uint32_t ends,
                                                                              std::int32_t* deltas, std::size_t slot) {
     const __m512i chunk16 = _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, chunks);
