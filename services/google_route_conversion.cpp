@@ -60,19 +60,12 @@ hv::HVRouteStepInternal GoogleStep::toRouteStep() const {
 
     // A step without points is drawn as nothing rather than failing the route. The core's
     // polyline decoding and the map SDK's are one codec, so the geometry is the path the
-    // polyline object holds: decoded once, and empty exactly when the core rejects the points.
-    // The object is made from the points directly: wrapping them in JSON only to parse them
-    // again cost more than the rest of the conversion on a long route.
+    // polyline object holds: decoded once, straight into the geometry, and empty exactly when
+    // the core rejects the points.
     auto& geometry = step.geometry.emplace();
     if (polyline && polyline->points) {
-        step.polyline = hv::HVEncodedPolylineInternal::fromPoints(*polyline->points);
-        if (step.polyline) {
-            const auto& path = step.polyline->coordinates();
-            geometry.reserve(path.size());
-            for (const auto& point : path) geometry.emplace_back(point.latitude, point.longitude, 0.0);
-        } else {
-            hv::HVLog::google().debug("Invalid polyline data in route from Google.");
-        }
+        step.polyline = hv::HVEncodedPolylineInternal::fromPoints(*polyline->points, geometry);
+        if (!step.polyline) hv::HVLog::google().debug("Invalid polyline data in route from Google.");
     }
 
     step.travel_mode = travelMode ? std::string(rawValue(*travelMode)) : "unknown";

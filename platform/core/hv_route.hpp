@@ -31,28 +31,32 @@ class HVDecodingError : public std::runtime_error {
 };
 
 /// A path in the Encoded Polyline Algorithm Format (precision 5), as the core keeps it for a
-/// route step. Made only by decoding JSON, so that every object holds a valid encoded path.
+/// route step. Made only from a valid encoded path, so that every object holds one. Keeps the
+/// text alone: a long route's path is held once, in the step's geometry, not twice.
 class HVEncodedPolylineInternal {
   public:
     /// Reads `{"points": "<encoded polyline>"}` (other keys are ignored). Throws HVDecodingError
     /// when the text is not such an object or the points are not a valid encoded polyline.
     static HVEncodedPolylineInternal decodeJson(std::string_view json);
     /// The same object as decodeJson of `{"points": points}`, made without the JSON text around
-    /// the points; none when they are not a valid encoded polyline. Decodes the path once.
+    /// the points; none when they are not a valid encoded polyline.
     static std::optional<HVEncodedPolylineInternal> fromPoints(std::string_view points);
+    /// As fromPoints(points), and the decoded path appended to `path` (each point on floor 0),
+    /// decoded once for both. When the points are not valid, `path` is left as it was.
+    static std::optional<HVEncodedPolylineInternal> fromPoints(std::string_view points,
+                                                               std::vector<HVRouteCoordinateInternal>& path);
 
     const std::string& points() const { return points_; }
-    /// The decoded path, in order.
-    const std::vector<platform::Coordinate>& coordinates() const { return coordinates_; }
+    /// The decoded path, in order. Decoded on each call: keep the result to read it again.
+    std::vector<platform::Coordinate> coordinates() const;
 
     friend bool operator==(const HVEncodedPolylineInternal& a, const HVEncodedPolylineInternal& b) {
         return a.points_ == b.points_;
     }
 
   private:
-    HVEncodedPolylineInternal() = default;
+    explicit HVEncodedPolylineInternal(std::string_view points) : points_(points) {}
     std::string points_;
-    std::vector<platform::Coordinate> coordinates_;
 };
 
 /// A transit stop: its name and where it is.

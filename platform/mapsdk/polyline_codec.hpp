@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,7 +20,39 @@ std::optional<std::string> encodePolyline(std::span<const platform::Coordinate> 
 
 /// Decodes an encoded polyline. Returns none when the text is not one: a character outside
 /// 63..126, a value cut off in the middle, a latitude without its longitude, or a value too
-/// long for 32 bits. The empty text is the empty polyline.
+/// long for 32 bits. The empty text is the empty polyline. Linear in the text; allocates the
+/// result once, at its exact size.
 std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision = 5);
+
+/// Receives a path as it is decoded, for callers that keep it in a form of their own and so
+/// need no vector of coordinates in between. Called on the decoding thread; the points passed
+/// to append are valid only during the call.
+class PolylineSink {
+  public:
+    /// Called once, first, with the number of points of the path.
+    virtual void reserve(std::size_t points) = 0;
+    /// Called with the next points of the path, in order (a few hundred at a time).
+    virtual void append(std::span<const platform::Coordinate> points) = 0;
+
+  protected:
+    ~PolylineSink() = default;
+};
+
+/// Decodes as decodePolyline above, handing the points to `sink`. Returns false when the text is
+/// not an encoded polyline. Every fault but one is found before the sink hears anything; a
+/// value too long for 32 bits may be found after part of the path was appended, so on false
+/// drop what the sink got. Never throws (unless the sink does).
+bool decodePolyline(std::string_view text, int precision, PolylineSink& sink);
+
+namespace detail {
+
+/// The decoder's inner loops: the one any processor runs, the one in the 128-bit vectors every
+/// x86-64 processor has (elsewhere the first), or the fastest this processor has (chosen once, by
+/// what it supports). All give the same result; tests run each.
+enum class PolylineDecoding { portable, vectors, fastest };
+
+bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, PolylineDecoding decoding);
+
+}  // namespace detail
 
 }  // namespace gms

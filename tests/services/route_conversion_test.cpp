@@ -234,6 +234,26 @@ TEST(EncodedPolyline, FromPointsMakesWhatDecodingTheJsonMakes) {
     }
 }
 
+// Catches a step's geometry that keeps part of a path whose points the core rejects: a value too
+// wide for 32 bits is found only after the points before it were decoded.
+TEST(EncodedPolyline, FromPointsAppendsTheWholePathOrNothing) {
+    const hv::HVRouteCoordinateInternal earlier(1, 2, 3);
+    std::string points;
+    for (int i = 0; i < 600; ++i) points += "_ibE_ibE";  // 600 steps of 1 degree: past the first run
+    std::vector<hv::HVRouteCoordinateInternal> path = {earlier};
+    const auto polyline = hv::HVEncodedPolylineInternal::fromPoints(points, path);
+    ASSERT_TRUE(polyline);
+    EXPECT_EQ(polyline->points(), points);
+    ASSERT_EQ(path.size(), 601u);
+    EXPECT_EQ(path[0], earlier);
+    EXPECT_EQ(path[600], hv::HVRouteCoordinateInternal(600, 600, 0));
+    EXPECT_EQ(polyline->coordinates().size(), 600u);
+
+    std::vector<hv::HVRouteCoordinateInternal> rejected = {earlier};
+    EXPECT_FALSE(hv::HVEncodedPolylineInternal::fromPoints(points + "______C?", rejected));
+    EXPECT_EQ(rejected, std::vector<hv::HVRouteCoordinateInternal>{earlier});
+}
+
 // Catches a stop that is only looked at by the transport: a reply with many legs then goes on
 // being decoded and converted and ends with a normal result.
 TEST(RouteConversion, StopsWhileDecodingAndConverting) {
