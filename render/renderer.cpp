@@ -19,6 +19,11 @@ namespace {
 // is not dominated by hops, small enough that the main thread stays responsive between them.
 constexpr std::size_t kRenderBatch = 32;
 
+// Ids per pool thread in one wave of a pass without collision handling: enough work per thread
+// that the wait for the wave's slowest model is short beside it, few enough that two waves of
+// new images are small beside the map's.
+constexpr std::size_t kWaveGroupsPerThread = 32;
+
 // How long one main-thread step of a pass may go on before it yields to whatever else the main
 // thread has to do: well inside one frame (16 ms), since the last item of a step may overrun it.
 constexpr auto kMainStepBudget = std::chrono::milliseconds(4);
@@ -133,6 +138,7 @@ class Renderer::Pass {
 
         // 6. Create or update one view state per id: the table and the creation on the main
         // thread, the reading of the models concurrently on the pool.
+        const bool collisions = rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off);
         if (!self->map_.expired()) {
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
                 auto& group = groups[i];
@@ -145,7 +151,15 @@ class Renderer::Pass {
                     group.created = true;
                 }
             });
-            co_await updateAll(pool, groups);
+            // Without collision handling no view waits for another: each wave of ids is applied
+            // (steps 6 to 9 for its ids, in model order) while the pool reads the next one, so
+            // a marker's old images go as its new ones arrive, and a pass holds at most two
+            // waves of images beside what the map shows.
+            if (!collisions) {
+                co_await updateAndApplyInWaves(self, main, pool, groups);
+                co_return;
+            }
+            co_await updateRange(pool, groups, 0, groups.size());
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
                 if (groups[i].created) self->views_.emplace(groups[i].id, groups[i].state);
             });
@@ -161,7 +175,7 @@ class Renderer::Pass {
 
         // 8. Overlapping markers are resolved on the main thread, in steps that each end
         // between two candidate pairs.
-        if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
+        if (collisions) {
             // One camera for the whole run: the map view's as the run starts (the pass's own when
             // the map view has gone meanwhile).
             const std::optional<gms::Projection> camera =
@@ -182,20 +196,51 @@ class Renderer::Pass {
         co_await renderAll(pool, main, list);
     }
 
-    static Task<void> updateAll(platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
-        const std::size_t chunks = std::min<std::size_t>(groups.size(), pool.threadCount() * 4);
+    // Updates the view states of groups [first, last) across the pool; every thread takes
+    // every n-th group, so that slow and quick models spread evenly.
+    static Task<void> updateRange(platform::BackgroundPool& pool, std::vector<IdGroup>& groups, std::size_t first,
+                                  std::size_t last) {
+        const std::size_t chunks = std::min<std::size_t>(last - first, pool.threadCount() * 4);
         std::vector<Task<void>> tasks;
         tasks.reserve(chunks);
         for (std::size_t c = 0; c < chunks; ++c) {
-            tasks.push_back([](std::vector<IdGroup>& all, std::size_t first, std::size_t step) -> Task<void> {
-                for (std::size_t i = first; i < all.size(); i += step) {
-                    if (!all[i].state) continue;
-                    for (const auto* model : all[i].models) all[i].state->update(*model);
-                }
-                co_return;
-            }(groups, c, chunks));
+            tasks.push_back(
+                [](std::vector<IdGroup>& all, std::size_t from, std::size_t to, std::size_t step) -> Task<void> {
+                    for (std::size_t i = from; i < to; i += step) {
+                        if (!all[i].state) continue;
+                        for (const auto* model : all[i].models) all[i].state->update(*model);
+                    }
+                    co_return;
+                }(groups, first + c, last, chunks));
         }
         co_await platform::async::whenAll(pool, std::move(tasks));
+    }
+
+    // Steps 6 (the table) to 9 for groups [first, last), in model order, on the main thread:
+    // exactly what the whole-pass steps do for these ids.
+    static Task<void> applyRange(std::shared_ptr<Renderer> self, platform::MainQueue& main,
+                                 std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
+        co_await onMainSliced(main, last - first, [&](std::size_t k) {
+            const auto& group = groups[first + k];
+            if (group.created) self->views_.emplace(group.id, group.state);
+            const auto it = self->views_.find(group.id);
+            if (it != self->views_.end()) it->second->render();
+        });
+    }
+
+    static Task<void> updateAndApplyInWaves(std::shared_ptr<Renderer> self, platform::MainQueue& main,
+                                            platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
+        const std::size_t wave = std::max<std::size_t>(pool.threadCount(), 1) * kWaveGroupsPerThread;
+        const std::size_t count = groups.size();
+        if (count == 0) co_return;
+        co_await updateRange(pool, groups, 0, std::min(wave, count));
+        for (std::size_t first = 0; first < count; first += wave) {
+            const std::size_t last = std::min(count, first + wave);
+            std::vector<Task<void>> both;
+            both.push_back(applyRange(self, main, groups, first, last));
+            if (last < count) both.push_back(updateRange(pool, groups, last, std::min(count, last + wave)));
+            co_await platform::async::whenAll(pool, std::move(both));
+        }
     }
 
     static Task<void> renderAll(platform::BackgroundPool& pool, platform::MainQueue& main,
