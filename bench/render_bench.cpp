@@ -1,5 +1,6 @@
 // A render pass over many view models, fresh (every view state created) and re-pushed
-// unchanged (every view state updated and re-rendered). Reported per pass: wall time, the time
+// unchanged (every view state updated and re-rendered), after a first pass of the same models
+// (reported on its own). Reported per pass: wall time, the time
 // the main thread spent running the pass's work, its longest single main-thread step, the
 // process's CPU time over wall time (how many cores the background work kept busy), and the
 // map mutations (setter calls), with the marker icons set among them. Beside them: one view
@@ -101,7 +102,13 @@ void renderPass(benchmark::State& state, bool fresh,
     std::uint64_t icons = 0;
     double cpu = 0;
     double wall = 0;
-    if (!fresh) rig.pass(models, false, unmeasured);
+    // The process's first pass of this size also grows the heap to hold it, which a run of many
+    // passes (the small sizes) spreads over all of them and a single pass (the large ones) would
+    // not: it is reported on its own, and the passes measured below all find the heap grown.
+    MainThreadMeter first;
+    const auto firstStart = Clock::now();
+    rig.pass(models, false, first);
+    const double firstWall = seconds(Clock::now() - firstStart);
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
@@ -118,10 +125,13 @@ void renderPass(benchmark::State& state, bool fresh,
     }
     const auto passes = static_cast<double>(state.iterations());
     state.counters["main_ms_per_pass"] = benchmark::Counter(measured.busySeconds * 1e3 / passes);
-    state.counters["longest_main_step_ms"] = benchmark::Counter(measured.longestStepSeconds * 1e3);
+    // Of every pass the models make, the first included.
+    state.counters["longest_main_step_ms"] =
+        benchmark::Counter(std::max(measured.longestStepSeconds, first.longestStepSeconds) * 1e3);
     state.counters["cpu_per_wall"] = benchmark::Counter(cpu / wall);
     state.counters["pool_threads"] = benchmark::Counter(rig.dispatcher->background().threadCount());
     state.counters["us_per_model"] = benchmark::Counter(wall * 1e6 / passes / count);
+    state.counters["first_pass_us_per_model"] = benchmark::Counter(firstWall * 1e6 / count);
     state.counters["mutations_per_model"] = benchmark::Counter(static_cast<double>(mutations) / passes / count);
     state.counters["icon_sets_per_model"] = benchmark::Counter(static_cast<double>(icons) / passes / count);
 }
