@@ -110,18 +110,42 @@ class Renderer::Pass {
             groups[it->second].models.push_back(model.get());
         }
 
-        // 2, 3. Stale ids: in the table, not in this push. One step: the table may change
-        // between steps, and a walk over it cannot be resumed safely.
-        const std::vector<std::string> stale = co_await onMain(main, [&] {
-            // Room for the push's ids now, while that is cheap (an empty table after a clear, or
-            // one that already has the room): growing it in a creation step would move every
-            // entry at once.
-            self->views_.reserve(groups.size());
-            std::vector<std::string> ids;
-            for (const auto& [id, state] : self->views_)
-                if (!groupOf.contains(id)) ids.push_back(id);
-            return ids;
-        });
+        // 2, 3. Stale ids: in the table, not in this push, in the table's order.
+        // Room for the push's ids first, while that is cheap (an empty table after a clear, or
+        // one that already has the room): growing it in a creation step would move every entry
+        // at once.
+        co_await onMain(main, [&] { self->views_.reserve(groups.size()); });
+        // The walk goes on over as many steps as it takes. Between steps only the application's
+        // removeStaleViews can change the table (passes run one at a time); a walk that finds
+        // the table changed starts again, since its place in the table may have gone, and after
+        // a few such starts walks it in one step, so that it ends whatever the application does.
+        std::vector<std::string> stale;
+        bool started = false;
+        bool walked = false;
+        int starts = 0;
+        std::uint64_t changes = 0;
+        std::unordered_map<std::string, std::shared_ptr<ViewState>>::const_iterator at;
+        while (!walked) {
+            co_await onMain(main, [&] {
+                if (!started || changes != self->tableChanges_) {
+                    started = true;
+                    ++starts;
+                    stale.clear();
+                    at = self->views_.cbegin();
+                    changes = self->tableChanges_;
+                }
+                const auto deadline = std::chrono::steady_clock::now() + kMainStepBudget;
+                for (std::size_t n = 0; at != self->views_.cend(); ++at) {
+                    if (!groupOf.contains(at->first)) stale.push_back(at->first);
+                    // The clock is read every few dozen ids: one id is far quicker than a read.
+                    if (++n % 64 == 0 && starts <= 3 && std::chrono::steady_clock::now() >= deadline) {
+                        ++at;
+                        break;
+                    }
+                }
+                walked = at == self->views_.cend();
+            });
+        }
 
         // 4, 5. Without a map view the pass changes nothing; otherwise stale views go first.
         double now = 0.0;
@@ -161,7 +185,7 @@ class Renderer::Pass {
             }
             co_await updateRange(pool, groups, 0, groups.size());
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
-                if (groups[i].created) self->views_.emplace(groups[i].id, groups[i].state);
+                if (groups[i].created) self->emplaceView(groups[i].id, groups[i].state);
             });
         }
 
@@ -222,7 +246,7 @@ class Renderer::Pass {
                                  std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
         co_await onMainSliced(main, last - first, [&](std::size_t k) {
             const auto& group = groups[first + k];
-            if (group.created) self->views_.emplace(group.id, group.state);
+            if (group.created) self->emplaceView(group.id, group.state);
             const auto it = self->views_.find(group.id);
             if (it != self->views_.end()) it->second->render();
         });
@@ -298,8 +322,14 @@ void Renderer::removeStaleView(const std::string& id, double now, bool forceClea
         if (it != views_.end()) {
             it->second->remove();
             views_.erase(it);
+            ++tableChanges_;
         }
     }
+}
+
+void Renderer::emplaceView(const std::string& id, const std::shared_ptr<ViewState>& state) {
+    views_.emplace(id, state);
+    ++tableChanges_;
 }
 
 const std::unordered_map<std::string, std::shared_ptr<ViewState>>& Renderer::views() const {

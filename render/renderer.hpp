@@ -85,6 +85,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);
     // One id of removeStaleViews, against the time `now`. Main thread.
     void removeStaleView(const std::string& id, double now, bool forceClear);
+    // Adds a view state to the table. Main thread.
+    void emplaceView(const std::string& id, const std::shared_ptr<ViewState>& state);
 
     const std::weak_ptr<gms::MapView> map_;
     // The map view's dispatcher, never owned: the application's threads are the application's.
@@ -93,6 +95,9 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     std::atomic<bool> is2dModelsEnabled_{false};
     std::atomic<bool> isFloorPlanEnabled_{false};
     std::unordered_map<std::string, std::shared_ptr<ViewState>> views_;
+    // Counts additions to and removals from views_, so that a walk over it in several steps
+    // can tell whether its place is still there. Main thread.
+    std::uint64_t tableChanges_ = 0;
 
     std::mutex pushesMutex_;
     std::deque<Push> pushes_;

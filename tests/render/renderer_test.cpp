@@ -97,6 +97,30 @@ TEST_F(RendererTest, TableOverTheCapShrinksToIt) {
     EXPECT_EQ(ids().size(), 200u);
 }
 
+// A pass walks a large table for its stale ids over several main-thread steps; the application
+// may remove views between any two of them. The walk must neither trip over a removed entry nor
+// miss a stale one.
+TEST_F(RendererTest, ViewsRemovedWhileAPassLooksForStaleOnesLeaveATableThatMatchesThePush) {
+    push(models("a", 2000));
+    std::vector<std::string> removable;
+    for (int i = 100; i < 2000; ++i) removable.push_back("a" + std::to_string(i));
+    auto kept = models("a", 5);
+    for (auto& m : models("b", 5)) kept.push_back(m);
+    const auto before = renderer->completedPasses();
+    renderer->render(kept, hv::HVCollisionHandling::off, true);
+    std::size_t next = 0;
+    ASSERT_TRUE(f.pumpUntil([&] {
+        f.main().pumpOne();
+        // A few of the pushed-away views at a time, between the pass's steps.
+        const std::size_t last = std::min(removable.size(), next + 7);
+        renderer->removeStaleViews({removable.begin() + next, removable.begin() + last}, true);
+        next = last;
+        return renderer->completedPasses() > before;
+    }));
+    EXPECT_EQ(ids(), (std::set<std::string>{"a0", "a1", "a2", "a3", "a4", "b0", "b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(f.mapView->overlayCount(), 10u);
+}
+
 // A model that comes back within the grace time keeps its view state and map objects.
 TEST_F(RendererTest, ModelThatComesBackWithinTheGraceKeepsItsViewState) {
     push(models("a", 2));
