@@ -9,10 +9,12 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 #include <unordered_map>
 
@@ -42,6 +44,15 @@ double peakRssMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The resident set of the process now, in MiB.
+double currentRssMiB() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 struct MainThreadMeter {
@@ -186,26 +197,35 @@ void BM_RenderPassMemory(benchmark::State& state) {
             changed.push_back(std::move(copy));
         }
         MainThreadMeter meter;
-        rig.pass(models, false, meter);
+        // The changed labels are longer and draw larger images than the first ones: the resident
+        // set once each pass has ended shows what the content itself holds.
+        double largestSettled = 0;
+        const auto pass = [&](const std::vector<hv::HVViewModelPtr>& ms, bool force) {
+            rig.pass(ms, force, meter);
+            largestSettled = std::max(largestSettled, currentRssMiB());
+        };
+        pass(models, false);
         const double afterFirst = peakRssMiB();
         for (int i = 1; i < 10; ++i) {
             switch (i % 3) {
                 case 0:
-                    rig.pass({}, true, meter);
-                    rig.pass(models, false, meter);
+                    pass({}, true);
+                    pass(models, false);
                     break;
                 case 1:
-                    rig.pass(i % 2 ? changed : models, false, meter);
+                    pass(i % 2 ? changed : models, false);
                     break;
                 default:
-                    rig.pass(i % 2 ? changed : models, false, meter);
-                    rig.pass(i % 2 ? changed : models, false, meter);
+                    pass(i % 2 ? changed : models, false);
+                    pass(i % 2 ? changed : models, false);
                     break;
             }
         }
         state.counters["rss_after_first_mib"] = benchmark::Counter(afterFirst);
         state.counters["peak_rss_mib"] = benchmark::Counter(peakRssMiB());
         state.counters["peak_over_first"] = benchmark::Counter(peakRssMiB() / afterFirst);
+        state.counters["largest_settled_rss_mib"] = benchmark::Counter(largestSettled);
+        state.counters["peak_over_largest_settled"] = benchmark::Counter(peakRssMiB() / largestSettled);
     }
 }
 BENCHMARK(BM_RenderPassMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
