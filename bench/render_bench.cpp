@@ -1,7 +1,8 @@
 // A render pass over many view models, fresh (every view state created) and re-pushed
 // unchanged (every view state updated and re-rendered), after a first pass of the same models
 // (reported on its own). Reported per pass: wall time, the time
-// the main thread spent running the pass's work, its longest single main-thread step, the
+// the main thread spent running the pass's work, its longest single main-thread step (in wall
+// time and in the main thread's CPU time), the
 // process's CPU time over wall time (how many cores the background work kept busy), and the
 // map mutations (setter calls), with the marker icons set among them. Beside them: one view
 // state's update() on one thread, the peak memory over a series of pushes, and the collision
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <unordered_map>
@@ -55,18 +57,30 @@ double currentRssMiB() {
     return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// CPU seconds of the calling thread.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct MainThreadMeter {
     double busySeconds = 0;
     double longestStepSeconds = 0;
+    // The same step's CPU time on the main thread: on a machine with more runnable threads
+    // than cores the wall time of a step also holds the time the thread waited for a core.
+    double longestStepCpuSeconds = 0;
     // Pumps one item at a time until `done`, counting only the time spent running work.
     template <class Done>
     void pumpUntil(platform::MainQueue& main, Done done) {
         while (!done()) {
+            const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             if (main.pumpOne() > 0) {
                 const double step = seconds(Clock::now() - start);
                 busySeconds += step;
                 longestStepSeconds = std::max(longestStepSeconds, step);
+                longestStepCpuSeconds = std::max(longestStepCpuSeconds, threadCpuSeconds() - cpuStart);
             } else {
                 std::this_thread::yield();
             }
@@ -139,6 +153,8 @@ void renderPass(benchmark::State& state, bool fresh,
     // Of every pass the models make, the first included.
     state.counters["longest_main_step_ms"] =
         benchmark::Counter(std::max(measured.longestStepSeconds, first.longestStepSeconds) * 1e3);
+    state.counters["longest_main_step_cpu_ms"] =
+        benchmark::Counter(std::max(measured.longestStepCpuSeconds, first.longestStepCpuSeconds) * 1e3);
     state.counters["cpu_per_wall"] = benchmark::Counter(cpu / wall);
     state.counters["pool_threads"] = benchmark::Counter(rig.dispatcher->background().threadCount());
     state.counters["us_per_model"] = benchmark::Counter(wall * 1e6 / passes / count);
