@@ -1,6 +1,8 @@
 // A render pass over many view models, fresh (every view state created) and re-pushed
-// unchanged (every view state updated and re-rendered). Reported per pass: wall time, the time
-// the main thread spent running the pass's work, its longest single main-thread step, the
+// unchanged (every view state updated and re-rendered), after a first pass of the same models
+// (reported on its own). Reported per pass: wall time, the time
+// the main thread spent running the pass's work, its longest single main-thread step (in wall
+// time and in the main thread's CPU time), the
 // process's CPU time over wall time (how many cores the background work kept busy), and the
 // map mutations (setter calls), with the marker icons set among them. Beside them: one view
 // state's update() on one thread, the peak memory over a series of pushes, and the collision
@@ -8,10 +10,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <fstream>
 #include <thread>
 #include <unordered_map>
 
@@ -43,18 +48,39 @@ double peakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The resident set of the process now, in MiB.
+double currentRssMiB() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct MainThreadMeter {
     double busySeconds = 0;
     double longestStepSeconds = 0;
+    // The same step's CPU time on the main thread: on a machine with more runnable threads
+    // than cores the wall time of a step also holds the time the thread waited for a core.
+    double longestStepCpuSeconds = 0;
     // Pumps one item at a time until `done`, counting only the time spent running work.
     template <class Done>
     void pumpUntil(platform::MainQueue& main, Done done) {
         while (!done()) {
+            const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             if (main.pumpOne() > 0) {
                 const double step = seconds(Clock::now() - start);
                 busySeconds += step;
                 longestStepSeconds = std::max(longestStepSeconds, step);
+                longestStepCpuSeconds = std::max(longestStepCpuSeconds, threadCpuSeconds() - cpuStart);
             } else {
                 std::this_thread::yield();
             }
@@ -101,7 +127,13 @@ void renderPass(benchmark::State& state, bool fresh,
     std::uint64_t icons = 0;
     double cpu = 0;
     double wall = 0;
-    if (!fresh) rig.pass(models, false, unmeasured);
+    // The process's first pass of this size also grows the heap to hold it, which a run of many
+    // passes (the small sizes) spreads over all of them and a single pass (the large ones) would
+    // not: it is reported on its own, and the passes measured below all find the heap grown.
+    MainThreadMeter first;
+    const auto firstStart = Clock::now();
+    rig.pass(models, false, first);
+    const double firstWall = seconds(Clock::now() - firstStart);
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
@@ -118,10 +150,15 @@ void renderPass(benchmark::State& state, bool fresh,
     }
     const auto passes = static_cast<double>(state.iterations());
     state.counters["main_ms_per_pass"] = benchmark::Counter(measured.busySeconds * 1e3 / passes);
-    state.counters["longest_main_step_ms"] = benchmark::Counter(measured.longestStepSeconds * 1e3);
+    // Of every pass the models make, the first included.
+    state.counters["longest_main_step_ms"] =
+        benchmark::Counter(std::max(measured.longestStepSeconds, first.longestStepSeconds) * 1e3);
+    state.counters["longest_main_step_cpu_ms"] =
+        benchmark::Counter(std::max(measured.longestStepCpuSeconds, first.longestStepCpuSeconds) * 1e3);
     state.counters["cpu_per_wall"] = benchmark::Counter(cpu / wall);
     state.counters["pool_threads"] = benchmark::Counter(rig.dispatcher->background().threadCount());
     state.counters["us_per_model"] = benchmark::Counter(wall * 1e6 / passes / count);
+    state.counters["first_pass_us_per_model"] = benchmark::Counter(firstWall * 1e6 / count);
     state.counters["mutations_per_model"] = benchmark::Counter(static_cast<double>(mutations) / passes / count);
     state.counters["icon_sets_per_model"] = benchmark::Counter(static_cast<double>(icons) / passes / count);
 }
@@ -176,26 +213,35 @@ void BM_RenderPassMemory(benchmark::State& state) {
             changed.push_back(std::move(copy));
         }
         MainThreadMeter meter;
-        rig.pass(models, false, meter);
+        // The changed labels are longer and draw larger images than the first ones: the resident
+        // set once each pass has ended shows what the content itself holds.
+        double largestSettled = 0;
+        const auto pass = [&](const std::vector<hv::HVViewModelPtr>& ms, bool force) {
+            rig.pass(ms, force, meter);
+            largestSettled = std::max(largestSettled, currentRssMiB());
+        };
+        pass(models, false);
         const double afterFirst = peakRssMiB();
         for (int i = 1; i < 10; ++i) {
             switch (i % 3) {
                 case 0:
-                    rig.pass({}, true, meter);
-                    rig.pass(models, false, meter);
+                    pass({}, true);
+                    pass(models, false);
                     break;
                 case 1:
-                    rig.pass(i % 2 ? changed : models, false, meter);
+                    pass(i % 2 ? changed : models, false);
                     break;
                 default:
-                    rig.pass(i % 2 ? changed : models, false, meter);
-                    rig.pass(i % 2 ? changed : models, false, meter);
+                    pass(i % 2 ? changed : models, false);
+                    pass(i % 2 ? changed : models, false);
                     break;
             }
         }
         state.counters["rss_after_first_mib"] = benchmark::Counter(afterFirst);
         state.counters["peak_rss_mib"] = benchmark::Counter(peakRssMiB());
         state.counters["peak_over_first"] = benchmark::Counter(peakRssMiB() / afterFirst);
+        state.counters["largest_settled_rss_mib"] = benchmark::Counter(largestSettled);
+        state.counters["peak_over_largest_settled"] = benchmark::Counter(peakRssMiB() / largestSettled);
     }
 }
 BENCHMARK(BM_RenderPassMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -19,6 +19,11 @@ namespace {
 // is not dominated by hops, small enough that the main thread stays responsive between them.
 constexpr std::size_t kRenderBatch = 32;
 
+// Ids per pool thread in one wave of a pass without collision handling: enough work per thread
+// that the wait for the wave's slowest model is short beside it, few enough that two waves of
+// new images are small beside the map's.
+constexpr std::size_t kWaveGroupsPerThread = 32;
+
 // How long one main-thread step of a pass may go on before it yields to whatever else the main
 // thread has to do: well inside one frame (16 ms), since the last item of a step may overrun it.
 constexpr auto kMainStepBudget = std::chrono::milliseconds(4);
@@ -105,18 +110,42 @@ class Renderer::Pass {
             groups[it->second].models.push_back(model.get());
         }
 
-        // 2, 3. Stale ids: in the table, not in this push. One step: the table may change
-        // between steps, and a walk over it cannot be resumed safely.
-        const std::vector<std::string> stale = co_await onMain(main, [&] {
-            // Room for the push's ids now, while that is cheap (an empty table after a clear, or
-            // one that already has the room): growing it in a creation step would move every
-            // entry at once.
-            self->views_.reserve(groups.size());
-            std::vector<std::string> ids;
-            for (const auto& [id, state] : self->views_)
-                if (!groupOf.contains(id)) ids.push_back(id);
-            return ids;
-        });
+        // 2, 3. Stale ids: in the table, not in this push, in the table's order.
+        // Room for the push's ids first, while that is cheap (an empty table after a clear, or
+        // one that already has the room): growing it in a creation step would move every entry
+        // at once.
+        co_await onMain(main, [&] { self->views_.reserve(groups.size()); });
+        // The walk goes on over as many steps as it takes. Between steps only the application's
+        // removeStaleViews can change the table (passes run one at a time); a walk that finds
+        // the table changed starts again, since its place in the table may have gone, and after
+        // a few such starts walks it in one step, so that it ends whatever the application does.
+        std::vector<std::string> stale;
+        bool started = false;
+        bool walked = false;
+        int starts = 0;
+        std::uint64_t changes = 0;
+        std::unordered_map<std::string, std::shared_ptr<ViewState>>::const_iterator at;
+        while (!walked) {
+            co_await onMain(main, [&] {
+                if (!started || changes != self->tableChanges_) {
+                    started = true;
+                    ++starts;
+                    stale.clear();
+                    at = self->views_.cbegin();
+                    changes = self->tableChanges_;
+                }
+                const auto deadline = std::chrono::steady_clock::now() + kMainStepBudget;
+                for (std::size_t n = 0; at != self->views_.cend(); ++at) {
+                    if (!groupOf.contains(at->first)) stale.push_back(at->first);
+                    // The clock is read every few dozen ids: one id is far quicker than a read.
+                    if (++n % 64 == 0 && starts <= 3 && std::chrono::steady_clock::now() >= deadline) {
+                        ++at;
+                        break;
+                    }
+                }
+                walked = at == self->views_.cend();
+            });
+        }
 
         // 4, 5. Without a map view the pass changes nothing; otherwise stale views go first.
         double now = 0.0;
@@ -133,6 +162,7 @@ class Renderer::Pass {
 
         // 6. Create or update one view state per id: the table and the creation on the main
         // thread, the reading of the models concurrently on the pool.
+        const bool collisions = rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off);
         if (!self->map_.expired()) {
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
                 auto& group = groups[i];
@@ -145,9 +175,17 @@ class Renderer::Pass {
                     group.created = true;
                 }
             });
-            co_await updateAll(pool, groups);
+            // Without collision handling no view waits for another: each wave of ids is applied
+            // (steps 6 to 9 for its ids, in model order) while the pool reads the next one, so
+            // a marker's old images go as its new ones arrive, and a pass holds at most two
+            // waves of images beside what the map shows.
+            if (!collisions) {
+                co_await updateAndApplyInWaves(self, main, pool, groups);
+                co_return;
+            }
+            co_await updateRange(pool, groups, 0, groups.size());
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
-                if (groups[i].created) self->views_.emplace(groups[i].id, groups[i].state);
+                if (groups[i].created) self->emplaceView(groups[i].id, groups[i].state);
             });
         }
 
@@ -161,7 +199,7 @@ class Renderer::Pass {
 
         // 8. Overlapping markers are resolved on the main thread, in steps that each end
         // between two candidate pairs.
-        if (rawValue(push.collisionHandling) != rawValue(hv::HVCollisionHandling::off)) {
+        if (collisions) {
             // One camera for the whole run: the map view's as the run starts (the pass's own when
             // the map view has gone meanwhile).
             const std::optional<gms::Projection> camera =
@@ -182,20 +220,51 @@ class Renderer::Pass {
         co_await renderAll(pool, main, list);
     }
 
-    static Task<void> updateAll(platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
-        const std::size_t chunks = std::min<std::size_t>(groups.size(), pool.threadCount() * 4);
+    // Updates the view states of groups [first, last) across the pool; every thread takes
+    // every n-th group, so that slow and quick models spread evenly.
+    static Task<void> updateRange(platform::BackgroundPool& pool, std::vector<IdGroup>& groups, std::size_t first,
+                                  std::size_t last) {
+        const std::size_t chunks = std::min<std::size_t>(last - first, pool.threadCount() * 4);
         std::vector<Task<void>> tasks;
         tasks.reserve(chunks);
         for (std::size_t c = 0; c < chunks; ++c) {
-            tasks.push_back([](std::vector<IdGroup>& all, std::size_t first, std::size_t step) -> Task<void> {
-                for (std::size_t i = first; i < all.size(); i += step) {
-                    if (!all[i].state) continue;
-                    for (const auto* model : all[i].models) all[i].state->update(*model);
-                }
-                co_return;
-            }(groups, c, chunks));
+            tasks.push_back(
+                [](std::vector<IdGroup>& all, std::size_t from, std::size_t to, std::size_t step) -> Task<void> {
+                    for (std::size_t i = from; i < to; i += step) {
+                        if (!all[i].state) continue;
+                        for (const auto* model : all[i].models) all[i].state->update(*model);
+                    }
+                    co_return;
+                }(groups, first + c, last, chunks));
         }
         co_await platform::async::whenAll(pool, std::move(tasks));
+    }
+
+    // Steps 6 (the table) to 9 for groups [first, last), in model order, on the main thread:
+    // exactly what the whole-pass steps do for these ids.
+    static Task<void> applyRange(std::shared_ptr<Renderer> self, platform::MainQueue& main,
+                                 std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
+        co_await onMainSliced(main, last - first, [&](std::size_t k) {
+            const auto& group = groups[first + k];
+            if (group.created) self->emplaceView(group.id, group.state);
+            const auto it = self->views_.find(group.id);
+            if (it != self->views_.end()) it->second->render();
+        });
+    }
+
+    static Task<void> updateAndApplyInWaves(std::shared_ptr<Renderer> self, platform::MainQueue& main,
+                                            platform::BackgroundPool& pool, std::vector<IdGroup>& groups) {
+        const std::size_t wave = std::max<std::size_t>(pool.threadCount(), 1) * kWaveGroupsPerThread;
+        const std::size_t count = groups.size();
+        if (count == 0) co_return;
+        co_await updateRange(pool, groups, 0, std::min(wave, count));
+        for (std::size_t first = 0; first < count; first += wave) {
+            const std::size_t last = std::min(count, first + wave);
+            std::vector<Task<void>> both;
+            both.push_back(applyRange(self, main, groups, first, last));
+            if (last < count) both.push_back(updateRange(pool, groups, last, std::min(count, last + wave)));
+            co_await platform::async::whenAll(pool, std::move(both));
+        }
     }
 
     static Task<void> renderAll(platform::BackgroundPool& pool, platform::MainQueue& main,
@@ -253,8 +322,14 @@ void Renderer::removeStaleView(const std::string& id, double now, bool forceClea
         if (it != views_.end()) {
             it->second->remove();
             views_.erase(it);
+            ++tableChanges_;
         }
     }
+}
+
+void Renderer::emplaceView(const std::string& id, const std::shared_ptr<ViewState>& state) {
+    views_.emplace(id, state);
+    ++tableChanges_;
 }
 
 const std::unordered_map<std::string, std::shared_ptr<ViewState>>& Renderer::views() const {

@@ -31,12 +31,16 @@ namespace hvgm {
 /// The pass's main-thread work (the table, creation, the collision pass, the map changes) runs
 /// in steps of a few milliseconds that yield to the rest of the main queue between them, so a
 /// pass of any size keeps the main thread within a frame; updates fan out over every thread of
-/// the pool.
+/// the pool. Without collision handling no view waits for another, so the ids go in waves (a
+/// few dozen per pool thread, in model order): the main thread applies one wave while the pool
+/// reads the next, and a pass holds at most two waves of new images beside what the map shows.
+/// The map ends exactly as if every view had been read first and then applied in model order.
 ///
 /// Passes run one after another in push order, so the table never gets two view states for one
 /// id and no view state is updated by two passes at once. A pass keeps the renderer alive until
 /// it ends, or until the dispatcher's shutdown destroys it unfinished. A pass that throws
-/// (a failing clock, say) is logged on the google channel and abandoned; the next push runs.
+/// (a failing clock, say) is logged on the google channel and abandoned, the waves applied
+/// before it failed staying on the map; the next push runs.
 /// The table is read and written on the main thread only.
 ///
 /// The map view is held weakly; its dispatcher (main queue and background pool) carries the
@@ -81,6 +85,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);
     // One id of removeStaleViews, against the time `now`. Main thread.
     void removeStaleView(const std::string& id, double now, bool forceClear);
+    // Adds a view state to the table. Main thread.
+    void emplaceView(const std::string& id, const std::shared_ptr<ViewState>& state);
 
     const std::weak_ptr<gms::MapView> map_;
     // The map view's dispatcher, never owned: the application's threads are the application's.
@@ -89,6 +95,9 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     std::atomic<bool> is2dModelsEnabled_{false};
     std::atomic<bool> isFloorPlanEnabled_{false};
     std::unordered_map<std::string, std::shared_ptr<ViewState>> views_;
+    // Counts additions to and removals from views_, so that a walk over it in several steps
+    // can tell whether its place is still there. Main thread.
+    std::uint64_t tableChanges_ = 0;
 
     std::mutex pushesMutex_;
     std::deque<Push> pushes_;

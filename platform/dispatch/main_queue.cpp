@@ -49,7 +49,7 @@ void requireMainThread(const char* what) {
 // under the mutex before the context goes, and posts check it under the same mutex.
 struct MainQueue::Impl {
     mutable std::mutex mutex;
-    bool closed = false;  // guarded by mutex
+    bool closed = false;  // written under mutex, on the main thread only
     std::optional<boost::asio::io_context> context{std::in_place, 1};
     // Without the guard the context stops once idle and later polls would do nothing.
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
@@ -79,15 +79,17 @@ void MainQueue::post(std::function<void()> work) {
     // Dropped outside the lock: destroying the work may post in turn.
 }
 
+// Only the main thread closes the queue, so it reads `closed` without the lock: a pump never
+// waits behind a posting thread that holds the lock and has been preempted.
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
-    if (closed()) return 0;
+    if (impl_->closed) return 0;
     return impl_->context->poll();
 }
 
 std::size_t MainQueue::pumpOne() {
     requireMainThread("MainQueue::pumpOne");
-    if (closed()) return 0;
+    if (impl_->closed) return 0;
     return impl_->context->poll_one();
 }
 
@@ -95,7 +97,7 @@ bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::millis
     requireMainThread("MainQueue::pumpUntil");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        if (closed()) return done();
+        if (impl_->closed) return done();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return done();
         // Wakes as soon as work arrives; the short slice lets `done` see changes made elsewhere.

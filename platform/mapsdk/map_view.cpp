@@ -119,7 +119,7 @@ std::vector<std::shared_ptr<Overlay>> MapView::overlays() const {
     platform::requireMainThread("MapView.overlays");
     std::vector<const Attached*> ordered;
     ordered.reserve(attached_.size());
-    for (const auto& [key, entry] : attached_) ordered.push_back(&entry);
+    for (const auto& entry : attached_) ordered.push_back(&entry);
     std::sort(ordered.begin(), ordered.end(), [](const Attached* a, const Attached* b) { return a->order < b->order; });
     std::vector<std::shared_ptr<Overlay>> out;
     out.reserve(ordered.size());
@@ -132,15 +132,24 @@ void MapView::clear() {
 }
 
 void MapView::attach(const std::shared_ptr<Overlay>& overlay) {
-    attached_.emplace(overlay.get(), Attached{overlay, nextOrder_++});
+    overlay->mapSlot_ = attached_.size();
+    attached_.push_back(Attached{overlay, nextOrder_++});
 }
 
-void MapView::detach(const Overlay* overlay) {
+void MapView::detach(Overlay* overlay) {
     if (selectedMarker_.get() == overlay) {
         selectedMarker_.reset();
         infoWindow_.reset();
     }
-    attached_.erase(overlay);
+    const std::size_t slot = overlay->mapSlot_;
+    if (slot >= attached_.size() || attached_[slot].overlay.get() != overlay) return;
+    // The table may hold the overlay's last owner: it goes once the table is consistent again.
+    const auto leaving = std::move(attached_[slot].overlay);
+    if (slot + 1 != attached_.size()) {
+        attached_[slot] = std::move(attached_.back());
+        attached_[slot].overlay->mapSlot_ = slot;
+    }
+    attached_.pop_back();
 }
 
 }  // namespace gms

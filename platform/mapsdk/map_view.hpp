@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -149,7 +150,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
     void changeCamera(CameraPosition camera, bool gesture);
     void publishCamera();
     void attach(const std::shared_ptr<Overlay>& overlay);
-    void detach(const Overlay* overlay);
+    void detach(Overlay* overlay);
 
     std::shared_ptr<platform::Dispatcher> dispatcher_;
     CameraPosition camera_;
@@ -174,7 +175,10 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
         std::shared_ptr<Overlay> overlay;
         std::uint64_t order;
     };
-    std::unordered_map<const Overlay*, Attached> attached_;
+    // Each overlay knows its slot here (Overlay::mapSlot_) and leaves by swapping with the last
+    // one. A deque, not a hash table or a vector: it grows a block at a time, never moving
+    // every entry at once in the middle of a pass that attaches thousands of overlays.
+    std::deque<Attached> attached_;
     std::uint64_t nextOrder_ = 0;
     SetterCounts counts_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,7 +107,10 @@ class Overlay : public std::enable_shared_from_this<Overlay> {
     void willSet(Attribute a, const char* what);
 
   private:
+    friend class MapView;
     std::weak_ptr<MapView> map_;
+    // Where the map view it is on keeps it; the map view's to read and write.
+    std::size_t mapSlot_ = 0;
     std::int32_t zIndex_ = 0;
     UserData userData_;
     bool tappable_;

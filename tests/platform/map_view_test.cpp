@@ -68,6 +68,32 @@ TEST(MapView, KeepsAttachedOverlaysAliveAndForgetsTakenOffOnes) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Overlays leave from the front, the middle and the end of the attach order, move to a second
+// map view and come back: the map views list what they hold, in the order it was attached.
+TEST(MapView, ListsItsOverlaysInAttachOrderAsTheyComeAndGo) {
+    MapFixture f;
+    const auto other = gms::MapView::create(f.dispatcher);
+    std::vector<std::shared_ptr<gms::Overlay>> made;
+    for (int i = 0; i < 6; ++i) {
+        made.push_back(i % 2 ? std::shared_ptr<gms::Overlay>(gms::Polygon::create())
+                             : std::shared_ptr<gms::Overlay>(gms::Marker::create({1.0 * i, 0})));
+        made.back()->setMap(f.mapView);
+    }
+    made[0]->setMap(nullptr);
+    made[3]->setMap(other);
+    made[5]->setMap(nullptr);
+    made[0]->setMap(f.mapView);  // back, now the latest
+    made[3]->setMap(f.mapView);
+    made[2]->setMap(f.mapView);  // already there: stays in its place
+    using List = std::vector<std::shared_ptr<gms::Overlay>>;
+    EXPECT_EQ(f.mapView->overlays(), (List{made[1], made[2], made[4], made[0], made[3]}));
+    EXPECT_EQ(f.mapView->overlayCount(), 5u);
+    EXPECT_TRUE(other->overlays().empty());
+    for (const auto& overlay : made) overlay->setMap(nullptr);
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+    made[4]->setMap(other);
+    EXPECT_EQ(other->overlays(), List{made[4]});
+}
 // Changing a map object off the main thread is a bug the headless view must catch.
 TEST(MapView, MutationOffTheMainThreadIsReported) {
     MapFixture f;

@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/core/hv_log.hpp"
 #include "platform/mapsdk/marker.hpp"
+#include "platform/mapsdk/shapes.hpp"
 #include "render/renderer.hpp"
+#include "tests/render/marker_image_support.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -93,6 +97,30 @@ TEST_F(RendererTest, TableOverTheCapShrinksToIt) {
     EXPECT_EQ(ids().size(), 200u);
 }
 
+// A pass walks a large table for its stale ids over several main-thread steps; the application
+// may remove views between any two of them. The walk must neither trip over a removed entry nor
+// miss a stale one.
+TEST_F(RendererTest, ViewsRemovedWhileAPassLooksForStaleOnesLeaveATableThatMatchesThePush) {
+    push(models("a", 2000));
+    std::vector<std::string> removable;
+    for (int i = 100; i < 2000; ++i) removable.push_back("a" + std::to_string(i));
+    auto kept = models("a", 5);
+    for (auto& m : models("b", 5)) kept.push_back(m);
+    const auto before = renderer->completedPasses();
+    renderer->render(kept, hv::HVCollisionHandling::off, true);
+    std::size_t next = 0;
+    ASSERT_TRUE(f.pumpUntil([&] {
+        f.main().pumpOne();
+        // A few of the pushed-away views at a time, between the pass's steps.
+        const std::size_t last = std::min(removable.size(), next + 7);
+        renderer->removeStaleViews({removable.begin() + next, removable.begin() + last}, true);
+        next = last;
+        return renderer->completedPasses() > before;
+    }));
+    EXPECT_EQ(ids(), (std::set<std::string>{"a0", "a1", "a2", "a3", "a4", "b0", "b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(f.mapView->overlayCount(), 10u);
+}
+
 // A model that comes back within the grace time keeps its view state and map objects.
 TEST_F(RendererTest, ModelThatComesBackWithinTheGraceKeepsItsViewState) {
     push(models("a", 2));
@@ -165,6 +193,132 @@ TEST_F(RendererTest, ConcurrentPushesEndWithTheLastForcedPush) {
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(renderer->views().at(state->id), state);
     }
+}
+
+// A labelled marker with an icon over a small area: a new label draws new images, and every
+// view state puts two overlays on the map.
+hv::HVViewModelPtr labelledModel(int n, const std::string& label) {
+    using K = hv::HVModelPropertyKey;
+    auto m = std::make_shared<hv::HVViewModel>(*model("v" + std::to_string(n)));
+    const double lat = 52.5 + n * 1e-4;
+    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(lat, 13.4)};
+    using marker_image_support::with;
+    m->marker->properties =
+        with(with(marker_image_support::plainLabel(label), K::markerIconPlacement, std::string("bottom")),
+             K::labelAnchor, std::string(n % 2 ? "top" : "left"));
+    m->showInfoWindow = n == 7;
+    m->polygon.emplace();
+    m->polygon->properties = {{K::polygonArea, 10.0 + n}};
+    m->polygon->geometry = {
+        hv::GeoJsonGeometryType::Polygon,
+        std::vector<std::vector<hv::HVPoint>>{{{lat, 13.4}, {lat, 13.41}, {lat + 1e-5, 13.41}, {lat, 13.4}}}};
+    return m;
+}
+
+// Everything the map shows, overlay by overlay in the map's order.
+std::vector<std::string> describe(gms::MapView& map) {
+    std::vector<std::string> out;
+    for (const auto& overlay : map.overlays()) {
+        std::ostringstream line;
+        line << overlay->kind() << " z" << overlay->zIndex() << " tap" << overlay->tappable();
+        if (const auto* data = std::get_if<std::weak_ptr<gms::UserObject>>(&overlay->userData()))
+            if (const auto state = std::dynamic_pointer_cast<hvgm::ViewState>(data->lock())) line << " " << state->id;
+        if (const auto marker = std::dynamic_pointer_cast<gms::Marker>(overlay)) {
+            const auto& icon = marker->icon();
+            line << " at " << marker->position().latitude << " anchor " << marker->groundAnchor().x << ","
+                 << marker->groundAnchor().y << " window " << marker->infoWindowAnchor().x << " icon "
+                 << (icon ? icon->pixelWidth() : -1) << "x" << (icon ? icon->pixelHeight() : -1);
+            if (icon) line << " centre " << icon->pixel(icon->pixelWidth() / 2, icon->pixelHeight() / 2);
+        } else if (const auto polygon = std::dynamic_pointer_cast<gms::Polygon>(overlay)) {
+            line << " path " << (polygon->path() ? polygon->path()->count() : 0) << " fill "
+                 << (polygon->fillColor() ? polygon->fillColor()->alpha : -1);
+        }
+        out.push_back(line.str());
+    }
+    if (const auto selected = map.selectedMarker())
+        out.push_back("selected at " + std::to_string(selected->position().latitude));
+    return out;
+}
+
+// The renderer's passes done by hand on a second map view, every step over the whole push in
+// turn: the views of a forced push's absent ids removed, then every model read, then every view
+// drawn in the order its id first appears.
+struct WholePassReference {
+    WholePassReference(testing_support::MapFixture& f, hvgm::Clock clock) : f(f), clock(std::move(clock)) {}
+    void pass(const std::vector<hv::HVViewModelPtr>& push, bool force) {
+        std::set<std::string> pushed;
+        for (const auto& m : push) pushed.insert(m->id);
+        if (force) {
+            for (auto it = views.begin(); it != views.end();) {
+                if (pushed.contains(it->first)) {
+                    ++it;
+                    continue;
+                }
+                it->second->remove();
+                it = views.erase(it);
+            }
+        }
+        std::vector<std::shared_ptr<hvgm::ViewState>> order;
+        for (const auto& m : push) {
+            auto& state = views[m->id];
+            if (!state) {
+                state = hvgm::ViewState::create(*m, map, false, false, clock);
+                order.push_back(state);
+            } else if (std::find(order.begin(), order.end(), state) == order.end()) {
+                order.push_back(state);
+            }
+            state->update(*m);
+        }
+        f.main().pump();  // the info-window anchors the updates sent
+        for (const auto& state : order) state->render();
+    }
+    testing_support::MapFixture& f;
+    hvgm::Clock clock;
+    std::shared_ptr<gms::MapView> map = gms::MapView::create(f.dispatcher);
+    std::map<std::string, std::shared_ptr<hvgm::ViewState>> views;
+};
+
+// Without collision handling a pass applies its ids a wave at a time while the pool reads the
+// next wave. Pushes of several waves each (two pool threads), one of them changed, and pushes
+// queued behind one another, must leave the map exactly as whole passes in turn would.
+TEST(RendererWaves, MapEndsAsWholePassesInTurnWouldLeaveIt) {
+    testing_support::MapFixture f(2);
+    testing_support::FakeClock clock;
+    auto renderer = Renderer::create(f.mapView, clock.clock());
+    WholePassReference reference{f, clock.clock()};
+
+    std::vector<std::vector<hv::HVViewModelPtr>> pushes(4);
+    for (int n = 0; n < 200; ++n) pushes[0].push_back(labelledModel(n, "Room " + std::to_string(n)));
+    // Changed labels on every third id, ids gone and new ones, one id twice (the later wins).
+    for (int n = 40; n < 260; ++n)
+        pushes[1].push_back(labelledModel(n, n % 3 ? "Room " + std::to_string(n) : "Hall " + std::to_string(n)));
+    pushes[1].push_back(labelledModel(50, "Room 50, again"));
+    for (int n = 250; n >= 100; n -= 2) pushes[2].push_back(labelledModel(n, "Level " + std::to_string(n)));
+    for (int n = 0; n < 150; n += 3) pushes[3].push_back(labelledModel(n, "Room " + std::to_string(n)));
+    const bool forced[] = {false, false, true, false};
+
+    const auto passAndWait = [&](std::size_t i) {
+        const auto before = renderer->completedPasses();
+        renderer->render(pushes[i], hv::HVCollisionHandling::off, forced[i]);
+        return f.pumpUntil([&] { return renderer->completedPasses() > before; });
+    };
+    ASSERT_TRUE(passAndWait(0));
+    reference.pass(pushes[0], forced[0]);
+    ASSERT_EQ(describe(*f.mapView), describe(*reference.map));
+    ASSERT_TRUE(passAndWait(1));
+    reference.pass(pushes[1], forced[1]);
+    ASSERT_EQ(describe(*f.mapView), describe(*reference.map));
+
+    // Queued before the first of them has started: each overtakes nothing and is overtaken by
+    // the next only once it has ended.
+    const auto before = renderer->completedPasses();
+    renderer->render(pushes[2], hv::HVCollisionHandling::off, forced[2]);
+    renderer->render(pushes[3], hv::HVCollisionHandling::off, forced[3]);
+    ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == before + 2; }));
+    reference.pass(pushes[2], forced[2]);
+    reference.pass(pushes[3], forced[3]);
+    EXPECT_EQ(describe(*f.mapView), describe(*reference.map));
+    EXPECT_EQ(renderer->views().size(), reference.views.size());
 }
 
 // A pass that throws (here the clock, once, wherever the pass first reads it) must be logged
