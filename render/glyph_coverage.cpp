@@ -22,7 +22,8 @@ namespace {
 // Beyond this size in pixels Cairo fills glyph outlines rather than drawing glyph images (it
 // switches above 10240); a label's font is far below either.
 constexpr double kMaxGlyphScale = 4096.0;
-// A glyph image wider or taller than this is not kept: no label glyph comes near it.
+// A glyph whose ink is wider or taller than this, or this far from its origin, is not drawn
+// here: no label glyph comes near it.
 constexpr int kMaxGlyphPixels = 4096;
 // What each kept glyph costs besides its pixels (map node and bookkeeping), and what a kept
 // font holds alive (Pango's font with its shaping and Cairo's scaled font), roughly.
@@ -44,8 +45,10 @@ struct GlyphImage {
 // keys no other font while the entry lives.
 struct FontGlyphs {
     GObjectPtr<PangoFont> font;
-    cairo_scaled_font_t* scaledFont = nullptr;                         // the font's own; null when it is not drawn here
-    std::unordered_map<PangoGlyph, std::optional<GlyphImage>> glyphs;  // none: not drawn here
+    // The font's own; null when its glyphs are not drawn here.
+    cairo_scaled_font_t* scaledFont = nullptr;
+    // None: the glyph is not drawn here.
+    std::unordered_map<PangoGlyph, std::optional<GlyphImage>> glyphs;
 };
 
 // Whether Cairo draws `font`'s glyphs as plain 8-bit coverage images that this file lays out
@@ -266,12 +269,11 @@ struct Placed {
 HVGM_PIXEL_PASS void addGlyph(const AlphaPlane& plane, const GlyphImage& image, int x, int y) {
     const int fromX = std::max(0, -x), toX = std::min(image.width, plane.width - x);
     const int fromY = std::max(0, -y), toY = std::min(image.height, plane.height - y);
+    if (fromX >= toX) return;
     for (int gy = fromY; gy < toY; ++gy) {
-        const std::uint8_t* __restrict in = image.pixels.data() + static_cast<std::ptrdiff_t>(gy) * image.width;
-        std::uint8_t* __restrict out = plane.row(y + gy) + x;
-        for (int gx = fromX; gx < toX; ++gx) {
-            out[gx] = static_cast<std::uint8_t>(std::min(255, out[gx] + in[gx]));
-        }
+        const std::uint8_t* __restrict in = image.pixels.data() + static_cast<std::ptrdiff_t>(gy) * image.width + fromX;
+        std::uint8_t* __restrict out = plane.row(y + gy) + (x + fromX);
+        for (int i = 0; i < toX - fromX; ++i) out[i] = static_cast<std::uint8_t>(std::min(255, out[i] + in[i]));
     }
 }
 
