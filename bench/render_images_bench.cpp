@@ -17,6 +17,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "bench/venue_models.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/label_image.hpp"
 
@@ -237,6 +238,23 @@ void LabelVsFloors(benchmark::State& state) {
     state.counters["label_per_layout"] = us(label) / us(layout);
 }
 BENCHMARK(LabelVsFloors);
+
+// The labels of a venue drawn on several threads at once, as the child tasks of a render pass
+// draw them: each thread walks the venue's labels (every text different, as a real venue's
+// are) from a start of its own. "labels_per_s" is the labels all threads draw per second of
+// wall time; compare it between the thread counts of one run.
+void VenueLabelsOnThreads(benchmark::State& state) {
+    constexpr int kVenueSize = 4000;
+    static const std::vector<hv::HVViewModelPtr> venue =
+        bench_support::venueModels(kVenueSize, platform::Coordinate{52.5200, 13.4050});
+    platform::setMainScreenScale(2.0);
+    std::size_t i =
+        static_cast<std::size_t>(state.thread_index()) * venue.size() / static_cast<std::size_t>(state.threads());
+    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(*venue[i++ % venue.size()]));
+    state.counters["labels_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(VenueLabelsOnThreads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 // Composing a 20-point icon beside a real label, as every update of an icon-and-label marker does.
 void ComposeIconAndLabel(benchmark::State& state) {

@@ -19,6 +19,8 @@
 
 #include "platform/core/hv_color.hpp"
 #include "render/alpha_plane.hpp"
+#include "render/glyph_coverage.hpp"
+#include "render/text_handles.hpp"
 
 namespace hvgm {
 namespace {
@@ -52,22 +54,6 @@ constexpr double kMaxLabelPixels = 512.0 * 1024.0;
 constexpr double kMaxOutlinePoints = 10.0;
 constexpr double kMaxBlurPoints = 10.0;
 constexpr std::string_view kEllipsis = "\u2026";
-
-struct GObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct FontDescriptionFree {
-    void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
-};
-using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
-
-struct SurfaceDestroy {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -427,10 +413,16 @@ void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, 
     } const trim{planes};
 
     // Glyph coverage. Centred lines of a wrapped layout start right of its left edge, so the
-    // layout is moved by its logical origin. The glyph surface has the label's device scale so
-    // that it lies pixel on pixel under the label.
+    // layout is moved by its logical origin. Drawn from this thread's own glyph images, and
+    // through Cairo only for what those cannot draw as Cairo would: Cairo draws text holding
+    // locks that every thread drawing the same font shares, and labels drawn on many threads
+    // at once would wait on each other.
     const AlphaPlane glyphs = planes.get(Planes::kGlyphs, w, h);
-    {
+    const double originX = -static_cast<double>(logical.x) / PANGO_SCALE;
+    const double originY = -static_cast<double>(logical.y) / PANGO_SCALE;
+    if (!drawGlyphCoverage(layout, originX, originY, scale, glyphs)) {
+        // The glyph surface has the label's device scale so that it lies pixel on pixel under
+        // the label.
         const SurfacePtr glyphSurface(
             cairo_image_surface_create_for_data(glyphs.data, CAIRO_FORMAT_A8, w, h, glyphs.stride));
         cairo_surface_set_device_scale(glyphSurface.get(), scale, scale);
@@ -440,8 +432,7 @@ void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, 
         cairo_set_operator(glyphCr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(glyphCr);
         cairo_set_operator(glyphCr, CAIRO_OPERATOR_OVER);
-        cairo_translate(glyphCr, -static_cast<double>(logical.x) / PANGO_SCALE,
-                        -static_cast<double>(logical.y) / PANGO_SCALE);
+        cairo_translate(glyphCr, originX, originY);
         pango_cairo_show_layout(glyphCr, layout);
         cairo_destroy(glyphCr);
         cairo_surface_finish(glyphSurface.get());

@@ -442,6 +442,16 @@ TEST_F(LabelImage, AFontTheSystemLacksFallsBackToTheDefaultFont) {
     EXPECT_EQ(label(with(text, K::labelSize, std::int64_t{0}))->size(), byDefault->size());
 }
 
+// Catches a character no installed font has going missing from the label: it shows as the box
+// Pango draws for it, with its code inside.
+TEST_F(LabelImage, ACharacterNoFontHasShowsAsABox) {
+    const ImagePtr image = label(plainLabel("\U000F0041"));
+    ASSERT_NE(image, nullptr);
+    const std::vector<Band> bands = inkBands(image);
+    ASSERT_FALSE(bands.empty());
+    EXPECT_GT(bands.front().right - bands.front().left, 4);
+}
+
 // Catches shared Pango state between threads: labels drawn on many threads at once must come
 // out pixel for pixel as drawn on one. Run under ThreadSanitizer to see the races themselves.
 TEST_F(LabelImage, ThreadsDrawLabelsAtTheSameTimeWithTheSameResult) {
