@@ -1,24 +1,22 @@
 #include "render/overlap_engine.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <numeric>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <utf8proc.h>
-#include <boost/geometry.hpp>
 
 #include "platform/dispatch/main_queue.hpp"
 
 namespace hvgm {
 namespace {
-
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-
-using TreePoint = bg::model::point<float, 2, bg::cs::cartesian>;
-using TreeBox = bg::model::box<TreePoint>;
 
 bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
 bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == MarkerState::VISIBLE_ICON_LABEL; }
@@ -26,10 +24,6 @@ bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == Ma
 // Rectangles that only touch along an edge or at a corner do not overlap.
 bool intersects(const platform::Rect& a, const platform::Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
-platform::Rect rectOr(const ViewState& view, const gms::Projection& projection, double fallback) {
-    return view.screenRect(projection).value_or(platform::Rect{{fallback, fallback}, {1, 1}});
 }
 
 // The text in canonical composition, so that canonically equivalent texts compare equal; UTF-8
@@ -51,307 +45,609 @@ double longitudeOf(const ViewState& view) {
     return view.markerPosition ? view.markerPosition->longitude : -std::numeric_limits<double>::infinity();
 }
 
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Entry flags.
+constexpr std::uint8_t kMeasured = 1;   // filed at least once: its filing follows its box since
+constexpr std::uint8_t kProjected = 2;  // point_ holds the projected position
+constexpr std::uint8_t kFacts = 4;      // facts_ read
+constexpr std::uint8_t kVisited = 8;
+constexpr std::uint8_t kTouched = 16;   // in touched_
+constexpr std::uint8_t kSharedId = 32;  // another view of the pass has the same id
+constexpr std::uint8_t kChanged = 64;   // the visit under way changed its state
+constexpr std::uint8_t kHidden = 128;   // the engine made it INVISIBLE
+
+// floor() for a float, without the library call it costs where the compiler may not assume
+// SSE4.1. Floats of 2^23 and more (and infinities and NaN) are whole already.
+float floorToWhole(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    const auto whole = static_cast<float>(static_cast<std::int32_t>(v));  // toward zero
+    if (whole > v) return whole - 1.0f;
+    return whole == v ? v : whole;  // v itself keeps a negative zero
+}
+
 }  // namespace
 
-// A filed corner's entry and the entry's filing, which tells a current corner from one the
-// entry has left (see Entry::filing).
-struct OverlapEngine::Filing {
+// One filed corner: its point, its entry and the filing it belongs to.
+struct Corner {
+    float x, y;
     std::uint32_t entry;
     std::uint32_t filing;
 };
 
-struct OverlapEngine::Entry {
-    std::weak_ptr<ViewState> viewState;
-    std::string id;
-    // The box its current corners were filed with; none when it is not in the tree.
-    std::optional<Box> filed;
-    // Counts the entry's filings. Corners are never taken out of the tree: leaving it (hidden,
-    // visited, or filed again at another box) only moves this on, and a corner of an earlier
-    // filing is passed over when a query meets it. Taking points out of an R-tree full of equal
-    // points costs a search through every node that holds one, which crowds make quadratic.
-    std::uint32_t filing = 0;
-    // The entry that holds this id in `entryById_` (the id's last view): whose visit counts.
-    std::size_t holder = 0;
-    // The info-window text in canonical composition, made at its first comparison.
-    std::optional<std::string> composed;
+// Corners by cell of a uniform grid over the first filings' extent. The first filings are laid
+// out cell by cell in one array; later ones are chained per cell after them. Points outside the
+// extent (later filings, infinities) go to the nearest border cell and NaN to the first, so
+// every query still meets every corner inside its box, and only those.
+class OverlapEngine::Grid {
+  public:
+    bool built() const { return built_; }
+
+    // Lays out the corners of every filed entry, in entry order.
+    void build(const std::vector<Box>& boxes, const std::vector<std::uint32_t>& filings) {
+        std::size_t filed = 0;
+        float minX = std::numeric_limits<float>::infinity(), minY = minX;
+        float maxX = -minX, maxY = -minX;
+        std::vector<float> sides;
+        sides.reserve(boxes.size());
+        for (std::size_t e = 0; e < boxes.size(); ++e) {
+            if (!filings[e]) continue;
+            ++filed;
+            const Box& b = boxes[e];
+            for (const float x : {b.minX, b.maxX}) {
+                if (!std::isfinite(x)) continue;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+            for (const float y : {b.minY, b.maxY}) {
+                if (!std::isfinite(y)) continue;
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+            const float side = std::max(b.maxX - b.minX, b.maxY - b.minY);
+            if (std::isfinite(side)) sides.push_back(side);
+        }
+        if (!(minX <= maxX)) minX = maxX = 0;
+        if (!(minY <= maxY)) minY = maxY = 0;
+        // Cells of a typical marker's size: a box then spans a few cells and a cell holds the
+        // corners of a few markers. The median ignores a few huge or empty ones.
+        double side = 1;
+        if (!sides.empty()) {
+            const auto middle = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2);
+            std::nth_element(sides.begin(), middle, sides.end());
+            side = std::max(1.0, static_cast<double>(*middle));
+        }
+        // Far more cells than corners would only be walked through empty: widen the cells.
+        const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
+        const double most = std::max<double>(64, 2.0 * 4.0 * static_cast<double>(filed));
+        while ((std::floor(spanX / side) + 1) * (std::floor(spanY / side) + 1) > most) side *= 1.5;
+        originX_ = minX;
+        originY_ = minY;
+        inverse_ = 1.0 / side;
+        columns_ = static_cast<std::uint32_t>(std::floor(spanX / side)) + 1;
+        rows_ = static_cast<std::uint32_t>(std::floor(spanY / side)) + 1;
+        const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
+
+        // Counting sort by cell, stable: each cell keeps the corners in entry order.
+        std::vector<Corner> unsorted;
+        std::vector<std::uint32_t> cellOfCorner;
+        unsorted.reserve(4 * filed);
+        cellOfCorner.reserve(4 * filed);
+        start_.assign(cells + 1, 0);
+        for (std::uint32_t e = 0; e < boxes.size(); ++e) {
+            if (!filings[e]) continue;
+            const Box& b = boxes[e];
+            const std::uint32_t left = columnOf(b.minX), right = columnOf(b.maxX);
+            const std::uint32_t top = rowOf(b.minY) * columns_, bottom = rowOf(b.maxY) * columns_;
+            for (const auto& [x, y, cell] : {std::tuple{b.minX, b.minY, top + left},
+                                             {b.maxX, b.maxY, bottom + right},
+                                             {b.minX, b.maxY, bottom + left},
+                                             {b.maxX, b.minY, top + right}}) {
+                unsorted.push_back({x, y, e, filings[e]});
+                cellOfCorner.push_back(cell);
+                ++start_[cell + 1];
+            }
+        }
+        std::partial_sum(start_.begin(), start_.end(), start_.begin());
+        corners_.resize(unsorted.size());
+        for (std::size_t i = 0; i < unsorted.size(); ++i) corners_[start_[cellOfCorner[i]]++] = unsorted[i];
+        for (std::size_t cell = cells; cell > 0; --cell) start_[cell] = start_[cell - 1];
+        start_[0] = 0;
+        chainHead_.assign(cells, kNone);
+        chainTail_.assign(cells, kNone);
+        chained_.clear();
+        built_ = true;
+    }
+
+    void insert(const Corner& corner) {
+        const std::uint32_t cell = cellOf(corner.x, corner.y);
+        const auto node = static_cast<std::uint32_t>(chained_.size());
+        chained_.push_back({corner, kNone});
+        if (chainTail_[cell] == kNone)
+            chainHead_[cell] = node;
+        else
+            chained_[chainTail_[cell]].next = node;
+        chainTail_[cell] = node;
+    }
+
+    // Where a query stands: its box, its range of cells and its place in the current cell.
+    // Holds indices only, so corners chained meanwhile cannot invalidate it.
+    struct Cursor {
+        Box box{};
+        std::uint32_t firstColumn = 0, lastColumn = 0, lastRow = 0;
+        std::uint32_t column = 0, row = 0;
+        std::uint32_t at = 0, end = 0;  // in corners_
+        std::uint32_t node = kNone;     // in chained_, after corners_
+        bool done = true;
+    };
+
+    Cursor query(const Box& box) const {
+        Cursor c;
+        c.box = box;
+        c.firstColumn = c.column = columnOf(box.minX);
+        c.lastColumn = columnOf(box.maxX);
+        c.row = rowOf(box.minY);
+        c.lastRow = rowOf(box.maxY);
+        c.done = c.firstColumn > c.lastColumn || c.row > c.lastRow;
+        if (!c.done) enter(c);
+        return c;
+    }
+
+    // The next corner inside the cursor's box, or null when there is none left.
+    const Corner* next(Cursor& c) const {
+        const auto inside = [&box = c.box](const Corner& k) {
+            return k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY;
+        };
+        while (!c.done) {
+            while (c.at < c.end) {
+                const Corner& corner = corners_[c.at++];
+                if (inside(corner)) return &corner;
+            }
+            while (c.node != kNone) {
+                const Chained& chained = chained_[c.node];
+                c.node = chained.next;
+                if (inside(chained.corner)) return &chained.corner;
+            }
+            if (c.column < c.lastColumn) {
+                ++c.column;
+            } else if (c.row < c.lastRow) {
+                c.column = c.firstColumn;
+                ++c.row;
+            } else {
+                c.done = true;
+                break;
+            }
+            enter(c);
+        }
+        return nullptr;
+    }
+
+  private:
+    struct Chained {
+        Corner corner;
+        std::uint32_t next;
+    };
+
+    // Monotone in the coordinate, so a box's cell range holds the cell of every point in it.
+    static std::uint32_t clampedIndex(double at, std::uint32_t count) {
+        if (!(at >= 0)) return 0;  // NaN too
+        if (at >= count) return count - 1;
+        return static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t columnOf(float x) const { return clampedIndex((x - originX_) * inverse_, columns_); }
+    std::uint32_t rowOf(float y) const { return clampedIndex((y - originY_) * inverse_, rows_); }
+    std::uint32_t cellOf(float x, float y) const { return rowOf(y) * columns_ + columnOf(x); }
+
+    void enter(Cursor& c) const {
+        const std::size_t cell = static_cast<std::size_t>(c.row) * columns_ + c.column;
+        c.at = start_[cell];
+        c.end = start_[cell + 1];
+        c.node = chainHead_[cell];
+    }
+
+    bool built_ = false;
+    double originX_ = 0, originY_ = 0, inverse_ = 1;
+    std::uint32_t columns_ = 1, rows_ = 1;
+    std::vector<std::uint32_t> start_;  // by cell, and the end
+    std::vector<Corner> corners_;
+    std::vector<std::uint32_t> chainHead_, chainTail_;
+    std::vector<Chained> chained_;
 };
 
-struct OverlapEngine::Tree {
-    using TreeValue = std::pair<TreePoint, Filing>;
-    using RTree = bgi::rtree<TreeValue, bgi::rstar<4>>;
-    RTree rtree;
-    // Until built, filed entries wait here to be packed into the tree in one go.
-    bool built = false;
-    std::vector<std::size_t> pending;
-};
-
-// A visit under way: its view, and where it stands among the candidates the tree gave when it
-// began. The tree is not changed while a visit is under way, which keeps the query valid
-// across main-thread steps; what the visit changed is filed again when it ends.
+// A visit under way: its view, its entry, and where it stands among the corners the grid held
+// when it began. The grid is not changed while a visit is under way; what the visit changed is
+// filed again when it ends.
 struct OverlapEngine::Visit {
-    std::shared_ptr<ViewState> view;
-    std::size_t self = 0;
-    Tree::RTree::const_query_iterator next;
-    Tree::RTree::const_query_iterator end;
-    std::vector<std::size_t> touched;
+    bool active = false;
+    const ViewState* view = nullptr;
+    std::uint32_t self = 0;
+    bool readsState = false;  // whether the visit reads its view's state to learn it was hidden
+    Grid::Cursor cursor;
 };
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                              hv::HVCollisionHandling policy, DeferFiling)
-    : views_(std::move(views)), projection_(projection), policy_(policy), tree_(std::make_unique<Tree>()) {
-    entries_.reserve(views_.size());
-    entryById_.reserve(views_.size());
-    for (const auto& view : views_) {
-        entries_.push_back({view, view->id, std::nullopt, 0, 0, std::nullopt});
-        entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
-    }
-    for (auto& entry : entries_) entry.holder = entryById_.at(entry.id);
-    visitedEntry_.assign(entries_.size(), 0);
-    touchedEntry_.assign(entries_.size(), 0);
+    : views_(std::move(views)),
+      projection_(projection),
+      policy_(policy),
+      grid_(std::make_unique<Grid>()),
+      visit_(std::make_unique<Visit>()) {
+    const std::size_t n = views_.size();
+    viewOf_.reserve(n);
+    for (const auto& view : views_) viewOf_.push_back(view.get());
+    holder_.resize(n);
+    std::iota(holder_.begin(), holder_.end(), 0u);
+    entryOfView_ = holder_;
+    flags_.assign(n, 0);
+    filing_.assign(n, 0);
+    box_.resize(n);
+    point_.resize(n);
+    facts_.resize(n);
+    textOf_.assign(n, 0);
+    indexIds();
 }
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                              hv::HVCollisionHandling policy)
     : OverlapEngine(std::move(views), projection, policy, DeferFiling{}) {
     platform::requireMainThread("OverlapEngine.init");
-    file(0, entries_.size());
+    file(0, viewOf_.size());
     buildTree();
 }
 
 OverlapEngine::~OverlapEngine() = default;
 
+void OverlapEngine::indexIds() {
+    const std::size_t n = viewOf_.size();
+    idSlots_.assign(std::bit_ceil(std::max<std::size_t>(8, 2 * n)), 0);
+    idHash_.resize(n);
+    const std::size_t mask = idSlots_.size() - 1;
+    bool shared = false;
+    for (std::uint32_t e = 0; e < n; ++e) {
+        const std::string& id = viewOf_[e]->id;
+        const std::size_t hash = std::hash<std::string_view>{}(id);
+        idHash_[e] = hash;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = idSlots_[slot];
+            if (!held) {
+                idSlots_[slot] = e + 1;
+                break;
+            }
+            if (idHash_[held - 1] == hash && viewOf_[held - 1]->id == id) {  // a later view with the id wins
+                flags_[held - 1] |= kSharedId;
+                flags_[e] |= kSharedId;
+                idSlots_[slot] = e + 1;
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!shared) return;
+    for (std::uint32_t e = 0; e < n; ++e)
+        if (flags_[e] & kSharedId) holder_[e] = findId(viewOf_[e]->id);
+}
+
+std::uint32_t OverlapEngine::findId(const std::string& id) const {
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    const std::size_t mask = idSlots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t held = idSlots_[slot];
+        if (!held) return kNone;
+        if (idHash_[held - 1] == hash && viewOf_[held - 1]->id == id) return held - 1;
+    }
+}
+
 void OverlapEngine::file(std::size_t first, std::size_t last) {
     platform::requireMainThread("OverlapEngine.file");
-    for (std::size_t entry = first; entry < std::min(last, entries_.size()); ++entry) insertEntry(entry);
+    for (std::size_t entry = first; entry < std::min(last, viewOf_.size()); ++entry)
+        fileEntry(static_cast<std::uint32_t>(entry));
 }
 
 void OverlapEngine::sortViews() {
-    // Numbers ascending, then every NaN in model order: `<` alone is no strict weak order
-    // once a NaN is among the areas, which the sort requires.
-    std::stable_sort(views_.begin(), views_.end(), [](const auto& a, const auto& b) {
-        const bool aNaN = std::isnan(a->poiArea), bNaN = std::isnan(b->poiArea);
-        if (aNaN || bNaN) return !aNaN && bNaN;
-        return a->poiArea < b->poiArea;
-    });
+    // Numbers ascending, then every NaN; ties in their present order. `<` alone is no strict
+    // weak order once a NaN is among the areas, which the sort requires.
+    struct Key {
+        double area;
+        bool nan;
+        std::uint32_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(views_.size());
+    for (std::uint32_t at = 0; at < views_.size(); ++at) {
+        const std::uint32_t entry = entryOfView_[at];
+        const double area = (flags_[entry] & kFacts) ? facts_[entry].area : views_[at]->poiArea;
+        keys.push_back({area, std::isnan(area), at});
+    }
+    const auto before = [](const Key& a, const Key& b) {
+        if (a.nan != b.nan) return b.nan;
+        if (!a.nan && a.area != b.area) return a.area < b.area;
+        return a.at < b.at;
+    };
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+    std::sort(keys.begin(), keys.end(), before);
+    std::vector<std::shared_ptr<ViewState>> views;
+    std::vector<std::uint32_t> entries;
+    views.reserve(keys.size());
+    entries.reserve(keys.size());
+    for (const Key& key : keys) {
+        views.push_back(std::move(views_[key.at]));
+        entries.push_back(entryOfView_[key.at]);
+    }
+    views_ = std::move(views);
+    entryOfView_ = std::move(entries);
 }
 
 void OverlapEngine::run() {
     if (rawValue(policy_) == 0) return;
     sortViews();
-    for (const auto& view : views_) visit(view);
+    platform::requireMainThread("OverlapEngine.visit");
+    finishVisit();
+    for (std::size_t at = 0; at < views_.size(); ++at) {
+        if (!beginVisit(views_[at].get(), holder_[entryOfView_[at]])) continue;
+        unsigned work = 0;
+        continueVisit(std::nullopt, work);
+        endVisit();
+    }
+    applyHides();
 }
 
-std::optional<OverlapEngine::Box> OverlapEngine::boxOf(const Entry& entry) const {
-    const auto view = entry.viewState.lock();
-    if (!view) return std::nullopt;
-    const auto rect = view->screenRect(projection_);
+std::optional<platform::Rect> OverlapEngine::rectOf(std::uint32_t entry) {
+    const ViewState& view = *viewOf_[entry];
+    const MarkerState state = view.markerState();
+    if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE || !view.markerPosition) return std::nullopt;
+    if (!(flags_[entry] & kProjected)) {
+        point_[entry] = projection_.pointForCoordinate(*view.markerPosition);
+        flags_[entry] |= kProjected;
+    }
+    return view.screenRectAt(point_[entry]);
+}
+
+std::optional<OverlapEngine::Box> OverlapEngine::boxOf(std::uint32_t entry) {
+    const auto rect = rectOf(entry);
     if (!rect) return std::nullopt;
     // Whole screen points held as floats: rounded to a float first, then down.
-    const auto corner = [](double v) { return std::floor(static_cast<float>(v)); };
-    return std::pair{std::array{corner(rect->minX()), corner(rect->minY())},
-                     std::array{corner(rect->maxX()), corner(rect->maxY())}};
+    const auto corner = [](double v) { return floorToWhole(static_cast<float>(v)); };
+    return Box{corner(rect->minX()), corner(rect->minY()), corner(rect->maxX()), corner(rect->maxY())};
 }
 
-void OverlapEngine::insertEntry(std::size_t entry) {
-    auto& e = entries_[entry];
-    ++e.filing;
-    e.filed = boxOf(e);
-    if (!e.filed) return;
-    const auto [min, max] = *e.filed;
-    const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
-    if (!tree_->built) {  // the first filings wait for buildTree(), which packs them at once
-        tree_->pending.push_back(entry);
-        return;
+const OverlapEngine::Facts& OverlapEngine::factsOf(std::uint32_t entry) {
+    if (!(flags_[entry] & kFacts)) {
+        const ViewState& view = *viewOf_[entry];
+        facts_[entry] = {view.poiArea, longitudeOf(view), view.forceRender};
+        flags_[entry] |= kFacts;
     }
-    for (const TreePoint& p :
-         {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
-        tree_->rtree.insert({p, filing});
+    return facts_[entry];
 }
 
-void OverlapEngine::removeEntry(std::size_t entry) {
-    auto& e = entries_[entry];
-    if (!e.filed) return;
-    e.filed.reset();
-    ++e.filing;
-}
-
-bool OverlapEngine::isCurrent(const Filing& filing) const {
-    const auto& e = entries_[filing.entry];
-    return e.filed && e.filing == filing.filing;
+void OverlapEngine::fileEntry(std::uint32_t entry) {
+    factsOf(entry);  // read while the view is at hand
+    const auto box = boxOf(entry);
+    flags_[entry] |= kMeasured;
+    if (filing_[entry] && box) {
+        const Box& held = box_[entry];
+        if (held.minX == box->minX && held.minY == box->minY && held.maxX == box->maxX && held.maxY == box->maxY)
+            return;  // its corners stand where they are
+    }
+    // Its corners filed so far are passed over from now on.
+    filing_[entry] = 0;
+    if (!box) return;
+    box_[entry] = *box;
+    filing_[entry] = ++lastFiling_;
+    if (!grid_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
+    const Box& b = *box;
+    for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
+        grid_->insert({x, y, entry, filing_[entry]});
 }
 
 void OverlapEngine::buildTree() {
-    if (tree_->built) return;
-    std::vector<Tree::TreeValue> points;
-    points.reserve(tree_->pending.size() * 4);
-    for (const std::size_t entry : tree_->pending) {
-        const auto& e = entries_[entry];
-        if (!e.filed) continue;
-        const auto [min, max] = *e.filed;
-        const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
-        for (const TreePoint& p : {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]),
-                                   TreePoint(max[0], min[1])})
-            points.push_back({p, filing});
-    }
-    tree_->pending = {};
-    tree_->rtree = Tree::RTree(points.begin(), points.end());
-    tree_->built = true;
+    if (!grid_->built()) grid_->build(box_, filing_);
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
     platform::requireMainThread("OverlapEngine.visit");
-    if (current_) {  // finish the one under way first: visits never interleave
-        continueVisit(std::nullopt);
+    finishVisit();  // visits never interleave
+    const std::uint32_t self = findId(view->id);
+    if (self != kNone && beginVisit(view.get(), self)) {
+        unsigned work = 0;
+        continueVisit(std::nullopt, work);
         endVisit();
     }
-    if (!beginVisit(view)) return;
-    continueVisit(std::nullopt);
-    endVisit();
+    applyHides();
 }
 
 bool OverlapEngine::visitFor(std::chrono::steady_clock::duration budget) {
     platform::requireMainThread("OverlapEngine.visit");
     const auto deadline = std::chrono::steady_clock::now() + budget;
-    while (true) {
-        if (current_) {
-            if (!continueVisit(deadline)) return false;
-            endVisit();
+    // The clock is read every few pieces of work: a visit begun or a corner met.
+    unsigned work = 0;
+    const bool done = [&] {
+        while (true) {
+            if (visit_->active) {
+                if (!continueVisit(deadline, work)) return false;
+                endVisit();
+            }
+            if (nextView_ >= views_.size()) return true;
+            const std::size_t at = nextView_++;
+            beginVisit(views_[at].get(), holder_[entryOfView_[at]]);
+            if (++work % 16 == 0 && std::chrono::steady_clock::now() >= deadline)
+                return nextView_ >= views_.size() && !visit_->active;
         }
-        if (nextView_ >= views_.size()) return true;
-        beginVisit(views_[nextView_++]);
-        if (std::chrono::steady_clock::now() >= deadline) return nextView_ >= views_.size() && !current_;
-    }
+    }();
+    applyHides();
+    return done;
 }
 
-bool OverlapEngine::beginVisit(const std::shared_ptr<ViewState>& view) {
+void OverlapEngine::finishVisit() {
+    if (!visit_->active) return;
+    unsigned work = 0;
+    continueVisit(std::nullopt, work);
+    endVisit();
+}
+
+bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
     buildTree();
-    const auto found = entryById_.find(view->id);
-    if (found == entryById_.end() || visitedEntry_[found->second]) return false;
-    const std::size_t self = found->second;
-    const auto box = boxOf(entries_[self]);
+    if (flags_[self] & kVisited) return false;
+    std::optional<Box> box;
+    if ((flags_[self] & (kMeasured | kSharedId)) == kMeasured) {
+        // Its filing follows its box: filed at it, or not filed for want of one. A view that
+        // shares its id may have been changed through the other's entry: it is measured anew.
+        if (filing_[self]) box = box_[self];
+    } else {
+        box = boxOf(self);
+    }
     if (!box) return false;  // nothing to meet: not marked visited
-    const TreeBox query(TreePoint(box->first[0], box->first[1]), TreePoint(box->second[0], box->second[1]));
-    current_ = std::make_unique<Visit>();
-    current_->view = view;
-    current_->self = self;
-    current_->next = tree_->rtree.qbegin(bgi::intersects(query));
-    current_->end = tree_->rtree.qend();
+    Visit& v = *visit_;
+    v.active = true;
+    v.view = view;
+    v.self = self;
+    // Its own entry's flags follow the view's state, unless the view is not (only) that entry's.
+    v.readsState = view != viewOf_[self] || (flags_[self] & kSharedId);
+    v.cursor = grid_->query(*box);
     return true;
 }
 
-bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_point> deadline) {
-    Visit& v = *current_;
+bool OverlapEngine::hidden(std::uint32_t entry) const {
+    // A view has one entry unless its id is shared; its entry then knows whether the engine
+    // hid it, and the view was visible when filed.
+    if (flags_[entry] & kSharedId) return viewOf_[entry]->markerState() == MarkerState::INVISIBLE;
+    return flags_[entry] & kHidden;
+}
+
+void OverlapEngine::setState(std::uint32_t entry, MarkerState state) {
+    viewOf_[entry]->setMarkerState(state);
+    flags_[entry] |= kChanged;
+    if (state == MarkerState::INVISIBLE) flags_[entry] |= kHidden;
+}
+
+void OverlapEngine::hide(std::uint32_t entry) {
+    if (flags_[entry] & kSharedId) {
+        setState(entry, MarkerState::INVISIBLE);
+        return;
+    }
+    // Hiding reads no state: the setter can wait for the end of the step, where the views
+    // hidden in it are set in the order they lie in memory rather than in the order met.
+    flags_[entry] |= kChanged | kHidden;
+    pendingHides_.push_back(viewOf_[entry]);
+}
+
+void OverlapEngine::applyHides() {
+    std::sort(pendingHides_.begin(), pendingHides_.end(), std::less<>{});
+    for (ViewState* view : pendingHides_) view->setMarkerState(MarkerState::INVISIBLE);
+    pendingHides_.clear();
+}
+
+bool OverlapEngine::continueVisit(const Deadline& deadline, unsigned& work) {
+    Visit& v = *visit_;
     // A candidate filed with several corners in the box comes up once per corner. Once the
     // visiting marker is hidden every later candidate would be passed over: the visit ends.
-    for (std::size_t met = 0; v.next != v.end; ++v.next) {
-        if (v.view->markerState() == MarkerState::INVISIBLE) {
-            v.next = v.end;
-            break;
-        }
-        // The clock is read every few corners met, passed over or not, and only between pairs.
-        if (deadline && (++met % 16) == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
-        if (!isCurrent(v.next->second)) continue;
-        const std::size_t candidate = v.next->second.entry;
-        if (candidate == v.self || visitedEntry_[entries_[candidate].holder]) continue;
-        const auto other = entries_[candidate].viewState.lock();
-        if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
+    bool ended = v.readsState && v.view->markerState() == MarkerState::INVISIBLE;
+    while (!ended) {
+        if (deadline && ++work % 16 == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
+        const Corner* corner = grid_->next(v.cursor);
+        if (!corner) break;
+        const std::uint32_t candidate = corner->entry;
+        if (filing_[candidate] != corner->filing || candidate == v.self) continue;
+        if ((flags_[holder_[candidate]] & kVisited) || hidden(candidate)) continue;
         const auto [kept, demoted] = orderPair(v.self, candidate);
         resolve(kept, demoted);
-        for (const std::size_t entry : {kept, demoted})
-            if (!std::exchange(touchedEntry_[entry], 1)) v.touched.push_back(entry);
+        for (const std::uint32_t entry : {kept, demoted}) {
+            if (flags_[entry] & kTouched) continue;
+            flags_[entry] |= kTouched;
+            touched_.push_back(entry);
+        }
+        ended = v.readsState ? v.view->markerState() == MarkerState::INVISIBLE : (flags_[v.self] & kHidden) != 0;
     }
     return true;
 }
 
 void OverlapEngine::endVisit() {
-    const auto v = std::move(current_);
-    v->next = v->end;  // the query lets go of the tree before it changes
-    for (const std::size_t entry : v->touched) {
-        touchedEntry_[entry] = 0;
-        if (entry == v->self) continue;
-        removeEntry(entry);
-        insertEntry(entry);  // an INVISIBLE view has no rectangle and stays out
+    Visit& v = *visit_;
+    v.active = false;
+    for (const std::uint32_t entry : touched_) {
+        const std::uint8_t flags = flags_[entry];
+        flags_[entry] &= static_cast<std::uint8_t>(~(kTouched | kChanged));
+        if (entry == v.self) continue;
+        if (flags & kSharedId)
+            fileEntry(entry);  // perhaps changed through another entry of its view
+        else if (flags & kHidden)
+            filing_[entry] = 0;  // an INVISIBLE view has no box and leaves the grid
+        else if (flags & kChanged)
+            fileEntry(entry);
+        // Otherwise its state, and so its box, is the one it is filed with.
     }
+    touched_.clear();
     // A visited marker is passed over as a candidate from now on: it need not be found again.
-    removeEntry(v->self);
-    visitedEntry_[v->self] = 1;
+    filing_[v.self] = 0;
+    flags_[v.self] |= kVisited;
 }
 
-const std::string& OverlapEngine::composedText(std::size_t entry) {
-    auto& e = entries_[entry];
-    if (!e.composed) {
-        const auto view = e.viewState.lock();
-        e.composed = composed(view ? view->infoWindowText : std::nullopt);
+std::uint32_t OverlapEngine::composedText(std::uint32_t entry) {
+    if (!textOf_[entry]) {
+        texts_.push_back(composed(viewOf_[entry]->infoWindowText));
+        textOf_[entry] = static_cast<std::uint32_t>(texts_.size());
     }
-    return *e.composed;
+    return textOf_[entry] - 1;
 }
 
-std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visiting, std::size_t candidate) {
-    const auto e = entries_[visiting].viewState.lock();
-    const auto c = entries_[candidate].viewState.lock();
+std::pair<std::uint32_t, std::uint32_t> OverlapEngine::orderPair(std::uint32_t visiting, std::uint32_t candidate) {
+    const Facts& e = factsOf(visiting);
+    const Facts& c = factsOf(candidate);
     const std::pair visitorKept{visiting, candidate};
     const std::pair candidateKept{candidate, visiting};
-    if (e->forceRender) return visitorKept;
-    if (c->forceRender) return candidateKept;
-    if (e->poiArea != c->poiArea) return e->poiArea < c->poiArea ? visitorKept : candidateKept;
-    const std::string& eText = composedText(visiting);
-    const std::string& cText = composedText(candidate);
+    if (e.forceRender) return visitorKept;
+    if (c.forceRender) return candidateKept;
+    if (e.area != c.area) return e.area < c.area ? visitorKept : candidateKept;
+    // Both made before either is read: making one may move the others.
+    const std::uint32_t eIndex = composedText(visiting), cIndex = composedText(candidate);
+    const std::string& eText = texts_[eIndex];
+    const std::string& cText = texts_[cIndex];
     if (eText != cText) return eText < cText ? visitorKept : candidateKept;
-    return longitudeOf(*e) > longitudeOf(*c) ? visitorKept : candidateKept;
+    return e.longitude > c.longitude ? visitorKept : candidateKept;
 }
 
-void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
-    const auto vk = entries_[kept].viewState.lock();
-    const auto vd = entries_[demoted].viewState.lock();
+void OverlapEngine::resolve(std::uint32_t kept, std::uint32_t demoted) {
     switch (rawValue(policy_)) {
         case 1:
-            resolveLabelFirst(*vk, *vd);
+            resolveGivingUp(kept, demoted, true);  // the demoted marker gives up its label first
             break;
         case 2:
-            resolveIconFirst(*vk, *vd);
+            resolveGivingUp(kept, demoted, false);  // its icon first
             break;
         case 3:
-            if (!vd->forceRender) vd->setMarkerState(MarkerState::INVISIBLE);
+            if (!factsOf(demoted).forceRender) hide(demoted);
             break;
         default:
             break;  // an unknown policy changes nothing
     }
 }
 
-void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, projection_, -1000);
-    const bool keptShowedLabel = showsLabel(kept.markerState());
-    const bool keptShowsIcon = showsIcon(kept.markerState());
-    if (showsLabel(demoted.markerState()) && !demoted.forceRender) {
-        if (demoted.markerState() == MarkerState::VISIBLE_LABEL || !keptShowsIcon) {
-            demoted.setMarkerState(MarkerState::INVISIBLE);
-            return;
-        }
-        demoted.setMarkerState(MarkerState::VISIBLE_ICON);
-    }
-    const platform::Rect rD = rectOr(demoted, projection_, -2000);
-    if (!intersects(rK, rD)) return;
-    if (keptShowedLabel && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_ICON);
-    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
-        demoted.setMarkerState(MarkerState::INVISIBLE);
-}
+void OverlapEngine::resolveGivingUp(std::uint32_t keptEntry, std::uint32_t demotedEntry, bool labelFirst) {
+    const ViewState& kept = *viewOf_[keptEntry];
+    const ViewState& demoted = *viewOf_[demotedEntry];
+    const bool keptForced = factsOf(keptEntry).forceRender, demotedForced = factsOf(demotedEntry).forceRender;
+    // The part given up first, the one left, and the states showing only one of them.
+    const auto showsFirst = labelFirst ? showsLabel : showsIcon;
+    const auto showsOther = labelFirst ? showsIcon : showsLabel;
+    const MarkerState firstOnly = labelFirst ? MarkerState::VISIBLE_LABEL : MarkerState::VISIBLE_ICON;
+    const MarkerState otherOnly = labelFirst ? MarkerState::VISIBLE_ICON : MarkerState::VISIBLE_LABEL;
+    const auto rectOr = [this](std::uint32_t entry, double fallback) {
+        return rectOf(entry).value_or(platform::Rect{{fallback, fallback}, {1, 1}});
+    };
 
-void OverlapEngine::resolveIconFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, projection_, -1000);
-    const bool keptShowsLabel = showsLabel(kept.markerState());
-    const bool keptShowedIcon = showsIcon(kept.markerState());
-    if (showsIcon(demoted.markerState()) && !demoted.forceRender) {
-        if (demoted.markerState() == MarkerState::VISIBLE_ICON || !keptShowsLabel) {
-            demoted.setMarkerState(MarkerState::INVISIBLE);
+    const platform::Rect rK = rectOr(keptEntry, -1000);
+    const bool keptShowedFirst = showsFirst(kept.markerState());
+    const bool keptShowsOther = showsOther(kept.markerState());
+    if (showsFirst(demoted.markerState()) && !demotedForced) {
+        if (demoted.markerState() == firstOnly || !keptShowsOther) {
+            setState(demotedEntry, MarkerState::INVISIBLE);
             return;
         }
-        demoted.setMarkerState(MarkerState::VISIBLE_LABEL);
+        setState(demotedEntry, otherOnly);
     }
-    const platform::Rect rD = rectOr(demoted, projection_, -2000);
+    const platform::Rect rD = rectOr(demotedEntry, -2000);
     if (!intersects(rK, rD)) return;
-    if (keptShowedIcon && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_LABEL);
-    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
-        demoted.setMarkerState(MarkerState::INVISIBLE);
+    if (keptShowedFirst && !keptForced) setState(keptEntry, otherOnly);
+    if (intersects(rectOr(keptEntry, -1000), rD) && !demotedForced) setState(demotedEntry, MarkerState::INVISIBLE);
 }
 
 }  // namespace hvgm
