@@ -1,6 +1,7 @@
 #include "render/overlap_engine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,37 @@ float floorToWhole(float v) {
     const auto whole = static_cast<float>(static_cast<std::int32_t>(v));  // toward zero
     if (whole > v) return whole - 1.0f;
     return whole == v ? v : whole;  // v itself keeps a negative zero
+}
+
+// How many views ahead a loop over them asks for their memory.
+constexpr std::size_t kLookAhead = 8;
+
+// Sorts pointers by address: a radix sort over the bits in which they differ, in linear time.
+template <class T>
+void sortByAddress(std::vector<T*>& items, std::vector<T*>& scratch) {
+    const auto less = std::less<const T*>{};
+    if (std::is_sorted(items.begin(), items.end(), less)) return;
+    if (items.size() < 256) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(items.begin(), items.end(), less);
+    const auto base = reinterpret_cast<std::uintptr_t>(*low);
+    std::uintptr_t differ = 0;
+    for (T* item : items) differ |= reinterpret_cast<std::uintptr_t>(item) - base;
+    const int first = std::countr_zero(differ), end = std::bit_width(reinterpret_cast<std::uintptr_t>(*high) - base);
+    constexpr int kDigit = 11;
+    scratch.resize(items.size());
+    for (int shift = first; shift < end; shift += kDigit) {
+        std::array<std::uint32_t, (1u << kDigit) + 1> start{};
+        const auto digit = [&](T* item) {
+            return ((reinterpret_cast<std::uintptr_t>(item) - base) >> shift) & ((1u << kDigit) - 1);
+        };
+        for (T* item : items) ++start[digit(item) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (T* item : items) scratch[start[digit(item)]++] = item;
+        items.swap(scratch);
+    }
 }
 
 }  // namespace
@@ -304,6 +336,7 @@ void OverlapEngine::indexIds() {
     const std::size_t mask = idSlots_.size() - 1;
     bool shared = false;
     for (std::uint32_t e = 0; e < n; ++e) {
+        if (e + kLookAhead < n) __builtin_prefetch(&viewOf_[e + kLookAhead]->id);
         const std::string& id = viewOf_[e]->id;
         const std::size_t hash = std::hash<std::string_view>{}(id);
         idHash_[e] = hash;
@@ -339,8 +372,16 @@ std::uint32_t OverlapEngine::findId(const std::string& id) const {
 
 void OverlapEngine::file(std::size_t first, std::size_t last) {
     platform::requireMainThread("OverlapEngine.file");
-    for (std::size_t entry = first; entry < std::min(last, viewOf_.size()); ++entry)
+    last = std::min(last, viewOf_.size());
+    for (std::size_t entry = first; entry < last; ++entry) {
+        // The views lie apart in memory: ask for the next ones' fields while this one is filed.
+        if (entry + kLookAhead < last) {
+            const ViewState* ahead = viewOf_[entry + kLookAhead];
+            __builtin_prefetch(&ahead->poiArea);
+            __builtin_prefetch(&ahead->markerPosition);
+        }
         fileEntry(static_cast<std::uint32_t>(entry));
+    }
 }
 
 void OverlapEngine::sortViews() {
@@ -531,7 +572,7 @@ void OverlapEngine::hide(std::uint32_t entry) {
 }
 
 void OverlapEngine::applyHides() {
-    std::sort(pendingHides_.begin(), pendingHides_.end(), std::less<>{});
+    sortByAddress(pendingHides_, sortScratch_);
     for (ViewState* view : pendingHides_) view->setMarkerState(MarkerState::INVISIBLE);
     pendingHides_.clear();
 }

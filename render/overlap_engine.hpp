@@ -153,6 +153,7 @@ class OverlapEngine {
     std::vector<std::uint32_t> touched_;
     // Views hidden whose setter has yet to run.
     std::vector<ViewState*> pendingHides_;
+    std::vector<ViewState*> sortScratch_;
     std::size_t nextView_ = 0;
 };
 
