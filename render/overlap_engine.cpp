@@ -51,7 +51,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Entry flags.
 constexpr std::uint8_t kMeasured = 1;   // filed at least once: its filing follows its box since
 constexpr std::uint8_t kProjected = 2;  // point_ holds the projected position
-constexpr std::uint8_t kFacts = 4;      // facts_ read
+constexpr std::uint8_t kFacts = 4;      // its deciding values are read
 constexpr std::uint8_t kVisited = 8;
 constexpr std::uint8_t kTouched = 16;   // in touched_
 constexpr std::uint8_t kSharedId = 32;  // another view of the pass has the same id
@@ -69,6 +69,10 @@ float floorToWhole(float v) {
 
 // How many views ahead a loop over them asks for their memory.
 constexpr std::size_t kLookAhead = 8;
+// Visits are prepared for in batches of this many views, one batch ahead.
+constexpr std::size_t kBatch = 16;
+
+void prefetch(const void* p) { __builtin_prefetch(p); }
 
 // Sorts pointers by address: a radix sort over the bits in which they differ, in linear time.
 template <class T>
@@ -116,16 +120,16 @@ class OverlapEngine::Grid {
     bool built() const { return built_; }
 
     // Lays out the corners of every filed entry, in entry order.
-    void build(const std::vector<Box>& boxes, const std::vector<std::uint32_t>& filings) {
+    void build(const std::vector<Slot>& slots) {
         std::size_t filed = 0;
         float minX = std::numeric_limits<float>::infinity(), minY = minX;
         float maxX = -minX, maxY = -minX;
         std::vector<float> sides;
-        sides.reserve(boxes.size());
-        for (std::size_t e = 0; e < boxes.size(); ++e) {
-            if (!filings[e]) continue;
+        sides.reserve(slots.size());
+        for (const Slot& slot : slots) {
+            if (!slot.filing) continue;
             ++filed;
-            const Box& b = boxes[e];
+            const Box& b = slot.box;
             for (const float x : {b.minX, b.maxX}) {
                 if (!std::isfinite(x)) continue;
                 minX = std::min(minX, x);
@@ -160,32 +164,31 @@ class OverlapEngine::Grid {
         rows_ = static_cast<std::uint32_t>(std::floor(spanY / side)) + 1;
         const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
 
-        // Counting sort by cell, stable: each cell keeps the corners in entry order.
-        std::vector<Corner> unsorted;
-        std::vector<std::uint32_t> cellOfCorner;
-        unsorted.reserve(4 * filed);
-        cellOfCorner.reserve(4 * filed);
-        start_.assign(cells + 1, 0);
-        for (std::uint32_t e = 0; e < boxes.size(); ++e) {
-            if (!filings[e]) continue;
-            const Box& b = boxes[e];
+        // Counting sort by cell, stable: each cell keeps the corners in entry order. The cell
+        // of a corner is its box's column and row at that corner.
+        std::vector<std::array<std::uint32_t, 4>> cellsOf(slots.size());
+        cells_.assign(cells + 1, Cell{0, kNone});
+        for (std::uint32_t e = 0; e < slots.size(); ++e) {
+            if (!slots[e].filing) continue;
+            const Box& b = slots[e].box;
             const std::uint32_t left = columnOf(b.minX), right = columnOf(b.maxX);
             const std::uint32_t top = rowOf(b.minY) * columns_, bottom = rowOf(b.maxY) * columns_;
-            for (const auto& [x, y, cell] : {std::tuple{b.minX, b.minY, top + left},
-                                             {b.maxX, b.maxY, bottom + right},
-                                             {b.minX, b.maxY, bottom + left},
-                                             {b.maxX, b.minY, top + right}}) {
-                unsorted.push_back({x, y, e, filings[e]});
-                cellOfCorner.push_back(cell);
-                ++start_[cell + 1];
-            }
+            cellsOf[e] = {top + left, bottom + right, bottom + left, top + right};
+            for (const std::uint32_t cell : cellsOf[e]) ++cells_[cell + 1].start;
         }
-        std::partial_sum(start_.begin(), start_.end(), start_.begin());
-        corners_.resize(unsorted.size());
-        for (std::size_t i = 0; i < unsorted.size(); ++i) corners_[start_[cellOfCorner[i]]++] = unsorted[i];
-        for (std::size_t cell = cells; cell > 0; --cell) start_[cell] = start_[cell - 1];
-        start_[0] = 0;
-        chainHead_.assign(cells, kNone);
+        for (std::size_t cell = 0; cell < cells; ++cell) cells_[cell + 1].start += cells_[cell].start;
+        corners_.resize(cells_[cells].start);
+        for (std::uint32_t e = 0; e < slots.size(); ++e) {
+            if (!slots[e].filing) continue;
+            const Box& b = slots[e].box;
+            const std::array<std::pair<float, float>, 4> points = {
+                std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}};
+            for (int k = 0; k < 4; ++k)
+                corners_[cells_[cellsOf[e][k]].start++] = {points[k].first, points[k].second, e, slots[e].filing};
+        }
+        // Each start has moved on to its cell's end, which is the next cell's start.
+        for (std::size_t cell = cells; cell > 0; --cell) cells_[cell].start = cells_[cell - 1].start;
+        cells_[0].start = 0;
         chainTail_.assign(cells, kNone);
         chained_.clear();
         built_ = true;
@@ -196,7 +199,7 @@ class OverlapEngine::Grid {
         const auto node = static_cast<std::uint32_t>(chained_.size());
         chained_.push_back({corner, kNone});
         if (chainTail_[cell] == kNone)
-            chainHead_[cell] = node;
+            cells_[cell].head = node;
         else
             chained_[chainTail_[cell]].next = node;
         chainTail_[cell] = node;
@@ -254,7 +257,29 @@ class OverlapEngine::Grid {
         return nullptr;
     }
 
+    // Asks for the memory a query of `box` will read: its cells; the corners of those (read
+    // from the cells); the slots of those corners' entries (read from the corners). Each step
+    // reads what the one before asked for. Only the first few cells and corners: a marker's.
+    void prefetchCells(const Box& box) const {
+        forFewCells(box, [this](std::size_t cell) { prefetch(&cells_[cell]); });
+    }
+    void prefetchCorners(const Box& box) const {
+        forFewCells(box, [this](std::size_t cell) {
+            if (cells_[cell].start < corners_.size()) prefetch(&corners_[cells_[cell].start]);
+        });
+    }
+    void prefetchEntries(const Box& box, const std::vector<Slot>& slots) const {
+        forFewCells(box, [&](std::size_t cell) {
+            const std::uint32_t end = std::min(cells_[cell + 1].start, cells_[cell].start + 4);
+            for (std::uint32_t at = cells_[cell].start; at < end; ++at) prefetch(&slots[corners_[at].entry]);
+        });
+    }
+
   private:
+    struct Cell {
+        std::uint32_t start;  // of its corners in corners_; the next cell's start ends them
+        std::uint32_t head;   // its first chained corner
+    };
     struct Chained {
         Corner corner;
         std::uint32_t next;
@@ -272,17 +297,26 @@ class OverlapEngine::Grid {
 
     void enter(Cursor& c) const {
         const std::size_t cell = static_cast<std::size_t>(c.row) * columns_ + c.column;
-        c.at = start_[cell];
-        c.end = start_[cell + 1];
-        c.node = chainHead_[cell];
+        c.at = cells_[cell].start;
+        c.end = cells_[cell + 1].start;
+        c.node = cells_[cell].head;
+    }
+
+    template <class Use>
+    void forFewCells(const Box& box, Use use) const {
+        const std::uint32_t left = columnOf(box.minX), right = std::min(columnOf(box.maxX), left + 2);
+        const std::uint32_t top = rowOf(box.minY), bottom = std::min(rowOf(box.maxY), top + 2);
+        for (std::uint32_t row = top; row <= bottom; ++row)
+            for (std::uint32_t column = left; column <= right; ++column)
+                use(static_cast<std::size_t>(row) * columns_ + column);
     }
 
     bool built_ = false;
     double originX_ = 0, originY_ = 0, inverse_ = 1;
     std::uint32_t columns_ = 1, rows_ = 1;
-    std::vector<std::uint32_t> start_;  // by cell, and the end
+    std::vector<Cell> cells_;  // by cell, and one more whose start ends the last
     std::vector<Corner> corners_;
-    std::vector<std::uint32_t> chainHead_, chainTail_;
+    std::vector<std::uint32_t> chainTail_;
     std::vector<Chained> chained_;
 };
 
@@ -305,17 +339,14 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
       grid_(std::make_unique<Grid>()),
       visit_(std::make_unique<Visit>()) {
     const std::size_t n = views_.size();
-    viewOf_.reserve(n);
-    for (const auto& view : views_) viewOf_.push_back(view.get());
-    holder_.resize(n);
-    std::iota(holder_.begin(), holder_.end(), 0u);
-    entryOfView_ = holder_;
-    flags_.assign(n, 0);
-    filing_.assign(n, 0);
-    box_.resize(n);
+    slots_.resize(n);
+    entryOfView_.resize(n);
+    for (std::uint32_t e = 0; e < n; ++e) {
+        slots_[e].view = views_[e].get();
+        slots_[e].holder = e;
+        entryOfView_[e] = e;
+    }
     point_.resize(n);
-    facts_.resize(n);
-    textOf_.assign(n, 0);
     indexIds();
 }
 
@@ -323,62 +354,62 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
                              hv::HVCollisionHandling policy)
     : OverlapEngine(std::move(views), projection, policy, DeferFiling{}) {
     platform::requireMainThread("OverlapEngine.init");
-    file(0, viewOf_.size());
+    file(0, slots_.size());
     buildTree();
 }
 
 OverlapEngine::~OverlapEngine() = default;
 
 void OverlapEngine::indexIds() {
-    const std::size_t n = viewOf_.size();
+    const std::size_t n = slots_.size();
     idSlots_.assign(std::bit_ceil(std::max<std::size_t>(8, 2 * n)), 0);
     idHash_.resize(n);
     const std::size_t mask = idSlots_.size() - 1;
     bool shared = false;
     for (std::uint32_t e = 0; e < n; ++e) {
-        if (e + kLookAhead < n) __builtin_prefetch(&viewOf_[e + kLookAhead]->id);
-        const std::string& id = viewOf_[e]->id;
+        if (e + kLookAhead < n) prefetch(&slots_[e + kLookAhead].view->id);
+        const std::string& id = slots_[e].view->id;
         const std::size_t hash = std::hash<std::string_view>{}(id);
         idHash_[e] = hash;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t held = idSlots_[slot];
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint32_t held = idSlots_[at];
             if (!held) {
-                idSlots_[slot] = e + 1;
+                idSlots_[at] = e + 1;
                 break;
             }
-            if (idHash_[held - 1] == hash && viewOf_[held - 1]->id == id) {  // a later view with the id wins
-                flags_[held - 1] |= kSharedId;
-                flags_[e] |= kSharedId;
-                idSlots_[slot] = e + 1;
+            if (idHash_[held - 1] == hash && slots_[held - 1].view->id == id) {  // a later view with the id wins
+                slots_[held - 1].flags |= kSharedId;
+                slots_[e].flags |= kSharedId;
+                idSlots_[at] = e + 1;
                 shared = true;
                 break;
             }
         }
     }
     if (!shared) return;
-    for (std::uint32_t e = 0; e < n; ++e)
-        if (flags_[e] & kSharedId) holder_[e] = findId(viewOf_[e]->id);
+    for (Slot& slot : slots_)
+        if (slot.flags & kSharedId) slot.holder = findId(slot.view->id);
 }
 
 std::uint32_t OverlapEngine::findId(const std::string& id) const {
     const std::size_t hash = std::hash<std::string_view>{}(id);
     const std::size_t mask = idSlots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t held = idSlots_[slot];
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = idSlots_[at];
         if (!held) return kNone;
-        if (idHash_[held - 1] == hash && viewOf_[held - 1]->id == id) return held - 1;
+        if (idHash_[held - 1] == hash && slots_[held - 1].view->id == id) return held - 1;
     }
 }
 
 void OverlapEngine::file(std::size_t first, std::size_t last) {
     platform::requireMainThread("OverlapEngine.file");
-    last = std::min(last, viewOf_.size());
+    last = std::min(last, slots_.size());
     for (std::size_t entry = first; entry < last; ++entry) {
         // The views lie apart in memory: ask for the next ones' fields while this one is filed.
         if (entry + kLookAhead < last) {
-            const ViewState* ahead = viewOf_[entry + kLookAhead];
-            __builtin_prefetch(&ahead->poiArea);
-            __builtin_prefetch(&ahead->markerPosition);
+            const ViewState* ahead = slots_[entry + kLookAhead].view;
+            prefetch(&ahead->poiArea);
+            prefetch(&ahead->markerPosition);
         }
         fileEntry(static_cast<std::uint32_t>(entry));
     }
@@ -395,8 +426,8 @@ void OverlapEngine::sortViews() {
     std::vector<Key> keys;
     keys.reserve(views_.size());
     for (std::uint32_t at = 0; at < views_.size(); ++at) {
-        const std::uint32_t entry = entryOfView_[at];
-        const double area = (flags_[entry] & kFacts) ? facts_[entry].area : views_[at]->poiArea;
+        const Slot& slot = slots_[entryOfView_[at]];
+        const double area = (slot.flags & kFacts) ? slot.area : views_[at]->poiArea;
         keys.push_back({area, std::isnan(area), at});
     }
     const auto before = [](const Key& a, const Key& b) {
@@ -423,8 +454,9 @@ void OverlapEngine::run() {
     sortViews();
     platform::requireMainThread("OverlapEngine.visit");
     finishVisit();
+    prepareVisits(0);
     for (std::size_t at = 0; at < views_.size(); ++at) {
-        if (!beginVisit(views_[at].get(), holder_[entryOfView_[at]])) continue;
+        if (!beginVisitAt(at)) continue;
         unsigned work = 0;
         continueVisit(std::nullopt, work);
         endVisit();
@@ -433,12 +465,13 @@ void OverlapEngine::run() {
 }
 
 std::optional<platform::Rect> OverlapEngine::rectOf(std::uint32_t entry) {
-    const ViewState& view = *viewOf_[entry];
+    Slot& slot = slots_[entry];
+    const ViewState& view = *slot.view;
     const MarkerState state = view.markerState();
     if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE || !view.markerPosition) return std::nullopt;
-    if (!(flags_[entry] & kProjected)) {
+    if (!(slot.flags & kProjected)) {
         point_[entry] = projection_.pointForCoordinate(*view.markerPosition);
-        flags_[entry] |= kProjected;
+        slot.flags |= kProjected;
     }
     return view.screenRectAt(point_[entry]);
 }
@@ -451,37 +484,41 @@ std::optional<OverlapEngine::Box> OverlapEngine::boxOf(std::uint32_t entry) {
     return Box{corner(rect->minX()), corner(rect->minY()), corner(rect->maxX()), corner(rect->maxY())};
 }
 
-const OverlapEngine::Facts& OverlapEngine::factsOf(std::uint32_t entry) {
-    if (!(flags_[entry] & kFacts)) {
-        const ViewState& view = *viewOf_[entry];
-        facts_[entry] = {view.poiArea, longitudeOf(view), view.forceRender};
-        flags_[entry] |= kFacts;
+const OverlapEngine::Slot& OverlapEngine::factsOf(std::uint32_t entry) {
+    Slot& slot = slots_[entry];
+    if (!(slot.flags & kFacts)) {
+        const ViewState& view = *slot.view;
+        slot.area = view.poiArea;
+        slot.longitude = longitudeOf(view);
+        slot.forceRender = view.forceRender;
+        slot.flags |= kFacts;
     }
-    return facts_[entry];
+    return slot;
 }
 
 void OverlapEngine::fileEntry(std::uint32_t entry) {
     factsOf(entry);  // read while the view is at hand
     const auto box = boxOf(entry);
-    flags_[entry] |= kMeasured;
-    if (filing_[entry] && box) {
-        const Box& held = box_[entry];
+    Slot& slot = slots_[entry];
+    slot.flags |= kMeasured;
+    if (slot.filing && box) {
+        const Box& held = slot.box;
         if (held.minX == box->minX && held.minY == box->minY && held.maxX == box->maxX && held.maxY == box->maxY)
             return;  // its corners stand where they are
     }
     // Its corners filed so far are passed over from now on.
-    filing_[entry] = 0;
+    slot.filing = 0;
     if (!box) return;
-    box_[entry] = *box;
-    filing_[entry] = ++lastFiling_;
+    slot.box = *box;
+    slot.filing = ++lastFiling_;
     if (!grid_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
     const Box& b = *box;
     for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
-        grid_->insert({x, y, entry, filing_[entry]});
+        grid_->insert({x, y, entry, slot.filing});
 }
 
 void OverlapEngine::buildTree() {
-    if (!grid_->built()) grid_->build(box_, filing_);
+    if (!grid_->built()) grid_->build(slots_);
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
@@ -508,8 +545,7 @@ bool OverlapEngine::visitFor(std::chrono::steady_clock::duration budget) {
                 endVisit();
             }
             if (nextView_ >= views_.size()) return true;
-            const std::size_t at = nextView_++;
-            beginVisit(views_[at].get(), holder_[entryOfView_[at]]);
+            beginVisitAt(nextView_++);
             if (++work % 16 == 0 && std::chrono::steady_clock::now() >= deadline)
                 return nextView_ >= views_.size() && !visit_->active;
         }
@@ -525,14 +561,37 @@ void OverlapEngine::finishVisit() {
     endVisit();
 }
 
+bool OverlapEngine::beginVisitAt(std::size_t at) {
+    buildTree();
+    if (at % kBatch == 0) prepareVisits(at + kBatch);
+    return beginVisit(views_[at].get(), slots_[entryOfView_[at]].holder);
+}
+
+void OverlapEngine::prepareVisits(std::size_t first) {
+    // A visit reads its entry, its cells, their corners and the candidates' entries, all spread
+    // over memory and each found through the one before. For a batch of views still to be
+    // visited, ask for each step's memory for all of them at once, so that the waits overlap
+    // rather than add up.
+    std::array<const Slot*, kBatch> batch;
+    std::size_t count = 0;
+    for (std::size_t at = first; at < std::min(first + kBatch, entryOfView_.size()); ++at) {
+        const Slot& slot = slots_[slots_[entryOfView_[at]].holder];
+        if (slot.filing && !(slot.flags & kVisited)) batch[count++] = &slot;
+    }
+    for (std::size_t i = 0; i < count; ++i) grid_->prefetchCells(batch[i]->box);
+    for (std::size_t i = 0; i < count; ++i) grid_->prefetchCorners(batch[i]->box);
+    for (std::size_t i = 0; i < count; ++i) grid_->prefetchEntries(batch[i]->box, slots_);
+}
+
 bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
     buildTree();
-    if (flags_[self] & kVisited) return false;
+    const Slot& slot = slots_[self];
+    if (slot.flags & kVisited) return false;
     std::optional<Box> box;
-    if ((flags_[self] & (kMeasured | kSharedId)) == kMeasured) {
+    if ((slot.flags & (kMeasured | kSharedId)) == kMeasured) {
         // Its filing follows its box: filed at it, or not filed for want of one. A view that
         // shares its id may have been changed through the other's entry: it is measured anew.
-        if (filing_[self]) box = box_[self];
+        if (slot.filing) box = slot.box;
     } else {
         box = boxOf(self);
     }
@@ -542,7 +601,7 @@ bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
     v.view = view;
     v.self = self;
     // Its own entry's flags follow the view's state, unless the view is not (only) that entry's.
-    v.readsState = view != viewOf_[self] || (flags_[self] & kSharedId);
+    v.readsState = view != slot.view || (slot.flags & kSharedId);
     v.cursor = grid_->query(*box);
     return true;
 }
@@ -550,25 +609,28 @@ bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
 bool OverlapEngine::hidden(std::uint32_t entry) const {
     // A view has one entry unless its id is shared; its entry then knows whether the engine
     // hid it, and the view was visible when filed.
-    if (flags_[entry] & kSharedId) return viewOf_[entry]->markerState() == MarkerState::INVISIBLE;
-    return flags_[entry] & kHidden;
+    const Slot& slot = slots_[entry];
+    if (slot.flags & kSharedId) return slot.view->markerState() == MarkerState::INVISIBLE;
+    return slot.flags & kHidden;
 }
 
 void OverlapEngine::setState(std::uint32_t entry, MarkerState state) {
-    viewOf_[entry]->setMarkerState(state);
-    flags_[entry] |= kChanged;
-    if (state == MarkerState::INVISIBLE) flags_[entry] |= kHidden;
+    Slot& slot = slots_[entry];
+    slot.view->setMarkerState(state);
+    slot.flags |= kChanged;
+    if (state == MarkerState::INVISIBLE) slot.flags |= kHidden;
 }
 
 void OverlapEngine::hide(std::uint32_t entry) {
-    if (flags_[entry] & kSharedId) {
+    Slot& slot = slots_[entry];
+    if (slot.flags & kSharedId) {
         setState(entry, MarkerState::INVISIBLE);
         return;
     }
     // Hiding reads no state: the setter can wait for the end of the step, where the views
     // hidden in it are set in the order they lie in memory rather than in the order met.
-    flags_[entry] |= kChanged | kHidden;
-    pendingHides_.push_back(viewOf_[entry]);
+    slot.flags |= kChanged | kHidden;
+    pendingHides_.push_back(slot.view);
 }
 
 void OverlapEngine::applyHides() {
@@ -587,16 +649,17 @@ bool OverlapEngine::continueVisit(const Deadline& deadline, unsigned& work) {
         const Corner* corner = grid_->next(v.cursor);
         if (!corner) break;
         const std::uint32_t candidate = corner->entry;
-        if (filing_[candidate] != corner->filing || candidate == v.self) continue;
-        if ((flags_[holder_[candidate]] & kVisited) || hidden(candidate)) continue;
+        const Slot& slot = slots_[candidate];
+        if (slot.filing != corner->filing || candidate == v.self) continue;
+        if ((slots_[slot.holder].flags & kVisited) || hidden(candidate)) continue;
         const auto [kept, demoted] = orderPair(v.self, candidate);
         resolve(kept, demoted);
         for (const std::uint32_t entry : {kept, demoted}) {
-            if (flags_[entry] & kTouched) continue;
-            flags_[entry] |= kTouched;
+            if (slots_[entry].flags & kTouched) continue;
+            slots_[entry].flags |= kTouched;
             touched_.push_back(entry);
         }
-        ended = v.readsState ? v.view->markerState() == MarkerState::INVISIBLE : (flags_[v.self] & kHidden) != 0;
+        ended = v.readsState ? v.view->markerState() == MarkerState::INVISIBLE : (slots_[v.self].flags & kHidden) != 0;
     }
     return true;
 }
@@ -605,34 +668,36 @@ void OverlapEngine::endVisit() {
     Visit& v = *visit_;
     v.active = false;
     for (const std::uint32_t entry : touched_) {
-        const std::uint8_t flags = flags_[entry];
-        flags_[entry] &= static_cast<std::uint8_t>(~(kTouched | kChanged));
+        Slot& slot = slots_[entry];
+        const std::uint8_t flags = slot.flags;
+        slot.flags &= static_cast<std::uint8_t>(~(kTouched | kChanged));
         if (entry == v.self) continue;
         if (flags & kSharedId)
             fileEntry(entry);  // perhaps changed through another entry of its view
         else if (flags & kHidden)
-            filing_[entry] = 0;  // an INVISIBLE view has no box and leaves the grid
+            slot.filing = 0;  // an INVISIBLE view has no box and leaves the grid
         else if (flags & kChanged)
             fileEntry(entry);
         // Otherwise its state, and so its box, is the one it is filed with.
     }
     touched_.clear();
     // A visited marker is passed over as a candidate from now on: it need not be found again.
-    filing_[v.self] = 0;
-    flags_[v.self] |= kVisited;
+    slots_[v.self].filing = 0;
+    slots_[v.self].flags |= kVisited;
 }
 
 std::uint32_t OverlapEngine::composedText(std::uint32_t entry) {
-    if (!textOf_[entry]) {
-        texts_.push_back(composed(viewOf_[entry]->infoWindowText));
-        textOf_[entry] = static_cast<std::uint32_t>(texts_.size());
+    Slot& slot = slots_[entry];
+    if (!slot.text) {
+        texts_.push_back(composed(slot.view->infoWindowText));
+        slot.text = static_cast<std::uint32_t>(texts_.size());
     }
-    return textOf_[entry] - 1;
+    return slot.text - 1;
 }
 
 std::pair<std::uint32_t, std::uint32_t> OverlapEngine::orderPair(std::uint32_t visiting, std::uint32_t candidate) {
-    const Facts& e = factsOf(visiting);
-    const Facts& c = factsOf(candidate);
+    const Slot& e = factsOf(visiting);
+    const Slot& c = factsOf(candidate);
     const std::pair visitorKept{visiting, candidate};
     const std::pair candidateKept{candidate, visiting};
     if (e.forceRender) return visitorKept;
@@ -663,8 +728,8 @@ void OverlapEngine::resolve(std::uint32_t kept, std::uint32_t demoted) {
 }
 
 void OverlapEngine::resolveGivingUp(std::uint32_t keptEntry, std::uint32_t demotedEntry, bool labelFirst) {
-    const ViewState& kept = *viewOf_[keptEntry];
-    const ViewState& demoted = *viewOf_[demotedEntry];
+    const ViewState& kept = *slots_[keptEntry].view;
+    const ViewState& demoted = *slots_[demotedEntry].view;
     const bool keptForced = factsOf(keptEntry).forceRender, demotedForced = factsOf(demotedEntry).forceRender;
     // The part given up first, the one left, and the states showing only one of them.
     const auto showsFirst = labelFirst ? showsLabel : showsIcon;

@@ -87,18 +87,28 @@ class OverlapEngine {
     struct Box {
         float minX, minY, maxX, maxY;
     };
-    // What decides a pair, read once per view.
-    struct Facts {
+    // What the engine keeps of one view, by entry (one per view, in construction order): what a
+    // visit reads of a candidate, in one cache line.
+    struct alignas(64) Slot {
+        ViewState* view = nullptr;  // views_ keeps it alive
+        // The filing its corners carry while it is filed; 0 when it is not.
+        std::uint32_t filing = 0;
+        // The entry whose view is the last with the same id: whose visit counts for the id.
+        std::uint32_t holder = 0;
+        std::uint32_t text = 0;  // 1 + index into texts_, 0 until compared
+        std::uint8_t flags = 0;
+        // What decides a pair, read once.
+        bool forceRender = false;
         double area = 0;
         double longitude = 0;
-        bool forceRender = false;
+        Box box{};  // the box it was last measured at
     };
     class Grid;
     struct Visit;
 
     std::optional<platform::Rect> rectOf(std::uint32_t entry);
     std::optional<Box> boxOf(std::uint32_t entry);
-    const Facts& factsOf(std::uint32_t entry);
+    const Slot& factsOf(std::uint32_t entry);
     // The index in texts_ of the entry's info-window text in canonical composition.
     std::uint32_t composedText(std::uint32_t entry);
     std::uint32_t findId(const std::string& id) const;
@@ -120,6 +130,8 @@ class OverlapEngine {
     // The steps of one visit: begin (false when there is nothing to meet), handle candidates
     // until done or past `deadline` (true when done), end (re-file and leave the grid).
     bool beginVisit(const ViewState* view, std::uint32_t self);
+    bool beginVisitAt(std::size_t at);
+    void prepareVisits(std::size_t first);
     bool continueVisit(const Deadline& deadline, unsigned& work);
     void endVisit();
     void finishVisit();
@@ -128,20 +140,10 @@ class OverlapEngine {
     gms::Projection projection_;
     hv::HVCollisionHandling policy_;
 
-    // By entry, one per view in construction order (views_ keeps every view alive):
-    std::vector<ViewState*> viewOf_;
-    // The entry whose view is the last with the same id: whose visit counts for the id.
-    std::vector<std::uint32_t> holder_;
-    std::vector<std::uint8_t> flags_;
-    // The filing the entry's corners carry while it is filed; 0 when it is not.
-    std::vector<std::uint32_t> filing_;
-    std::vector<Box> box_;
-    std::vector<platform::Point> point_;  // the projected position, once projected
-    std::vector<Facts> facts_;
-    std::vector<std::uint32_t> textOf_;  // 1 + index into texts_, 0 until compared
+    std::vector<Slot> slots_;
+    std::vector<platform::Point> point_;  // by entry: the projected position, once projected
     std::vector<std::string> texts_;
-    std::vector<std::size_t> idHash_;
-
+    std::vector<std::size_t> idHash_;  // by entry
     // The entry of each view in visiting order.
     std::vector<std::uint32_t> entryOfView_;
     // Open-addressed table of 1 + entry by id; the last view with an id holds its slot.
