@@ -69,8 +69,6 @@ float floorToWhole(float v) {
 
 // How many views ahead a loop over them asks for their memory.
 constexpr std::size_t kLookAhead = 8;
-// Visits are prepared for in batches of this many views, one batch ahead.
-constexpr std::size_t kBatch = 16;
 
 void prefetch(const void* p) { __builtin_prefetch(p); }
 
@@ -257,24 +255,6 @@ class OverlapEngine::Grid {
         return nullptr;
     }
 
-    // Asks for the memory a query of `box` will read: its cells; the corners of those (read
-    // from the cells); the slots of those corners' entries (read from the corners). Each step
-    // reads what the one before asked for. Only the first few cells and corners: a marker's.
-    void prefetchCells(const Box& box) const {
-        forFewCells(box, [this](std::size_t cell) { prefetch(&cells_[cell]); });
-    }
-    void prefetchCorners(const Box& box) const {
-        forFewCells(box, [this](std::size_t cell) {
-            if (cells_[cell].start < corners_.size()) prefetch(&corners_[cells_[cell].start]);
-        });
-    }
-    void prefetchEntries(const Box& box, const std::vector<Slot>& slots) const {
-        forFewCells(box, [&](std::size_t cell) {
-            const std::uint32_t end = std::min(cells_[cell + 1].start, cells_[cell].start + 4);
-            for (std::uint32_t at = cells_[cell].start; at < end; ++at) prefetch(&slots[corners_[at].entry]);
-        });
-    }
-
   private:
     struct Cell {
         std::uint32_t start;  // of its corners in corners_; the next cell's start ends them
@@ -300,15 +280,6 @@ class OverlapEngine::Grid {
         c.at = cells_[cell].start;
         c.end = cells_[cell + 1].start;
         c.node = cells_[cell].head;
-    }
-
-    template <class Use>
-    void forFewCells(const Box& box, Use use) const {
-        const std::uint32_t left = columnOf(box.minX), right = std::min(columnOf(box.maxX), left + 2);
-        const std::uint32_t top = rowOf(box.minY), bottom = std::min(rowOf(box.maxY), top + 2);
-        for (std::uint32_t row = top; row <= bottom; ++row)
-            for (std::uint32_t column = left; column <= right; ++column)
-                use(static_cast<std::size_t>(row) * columns_ + column);
     }
 
     bool built_ = false;
@@ -454,7 +425,6 @@ void OverlapEngine::run() {
     sortViews();
     platform::requireMainThread("OverlapEngine.visit");
     finishVisit();
-    prepareVisits(0);
     for (std::size_t at = 0; at < views_.size(); ++at) {
         if (!beginVisitAt(at)) continue;
         unsigned work = 0;
@@ -562,25 +532,7 @@ void OverlapEngine::finishVisit() {
 }
 
 bool OverlapEngine::beginVisitAt(std::size_t at) {
-    buildTree();
-    if (at % kBatch == 0) prepareVisits(at + kBatch);
     return beginVisit(views_[at].get(), slots_[entryOfView_[at]].holder);
-}
-
-void OverlapEngine::prepareVisits(std::size_t first) {
-    // A visit reads its entry, its cells, their corners and the candidates' entries, all spread
-    // over memory and each found through the one before. For a batch of views still to be
-    // visited, ask for each step's memory for all of them at once, so that the waits overlap
-    // rather than add up.
-    std::array<const Slot*, kBatch> batch;
-    std::size_t count = 0;
-    for (std::size_t at = first; at < std::min(first + kBatch, entryOfView_.size()); ++at) {
-        const Slot& slot = slots_[slots_[entryOfView_[at]].holder];
-        if (slot.filing && !(slot.flags & kVisited)) batch[count++] = &slot;
-    }
-    for (std::size_t i = 0; i < count; ++i) grid_->prefetchCells(batch[i]->box);
-    for (std::size_t i = 0; i < count; ++i) grid_->prefetchCorners(batch[i]->box);
-    for (std::size_t i = 0; i < count; ++i) grid_->prefetchEntries(batch[i]->box, slots_);
 }
 
 bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {

@@ -26,12 +26,14 @@ namespace hvgm {
 ///
 /// Cost: each position is projected once per run and what decides a pair (forceRender,
 /// poiArea, longitude, the info-window text in canonical composition) is read once per view,
-/// into flat arrays by view. A visited marker is never a candidate again and a hidden one has
-/// no box, so both leave the grid; a visit stops looking once its own marker is hidden; the
+/// into one flat record per view. A visited marker is never a candidate again and a hidden one
+/// has no box, so both leave the grid; a visit stops looking once its own marker is hidden; the
 /// markers a visit changed are filed again once, when it ends, and only when their box
 /// changed (the candidates of one visit are those filed when it began). Leaving the grid only
 /// retires the entry's filing, and a corner of a retired filing is passed over when met. So a
 /// run over n markers costs about n plus the pairs it meets, also when they all overlap.
+/// Under the hiding policy the setter calls of a step are made as it ends, in the order the
+/// views lie in memory; every call of visit(), visitFor() and run() returns with them made.
 ///
 /// Between filing and the end of the run nothing but the engine may change the views: a
 /// view's box, position and deciding values are read when it is filed, and its box again only
@@ -131,7 +133,6 @@ class OverlapEngine {
     // until done or past `deadline` (true when done), end (re-file and leave the grid).
     bool beginVisit(const ViewState* view, std::uint32_t self);
     bool beginVisitAt(std::size_t at);
-    void prepareVisits(std::size_t first);
     bool continueVisit(const Deadline& deadline, unsigned& work);
     void endVisit();
     void finishVisit();
