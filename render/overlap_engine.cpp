@@ -13,10 +13,15 @@
 #include <utility>
 
 #include <utf8proc.h>
+#include <boost/geometry.hpp>
 
 #include "platform/dispatch/main_queue.hpp"
 
 namespace hvgm {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
 namespace {
 
 bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
@@ -109,197 +114,162 @@ struct Corner {
     std::uint32_t filing;
 };
 
-// Corners by cell of a uniform grid over the first filings' extent. The first filings are laid
-// out cell by cell in one array; later ones are chained per cell after them. Points outside the
-// extent (later filings, infinities) go to the nearest border cell and NaN to the first, so
-// every query still meets every corner inside its box, and only those.
-class OverlapEngine::Grid {
+// The filed corners, in R-trees of at most four children per node. The first filings are
+// packed into a static tree at once (ordered along a Z-order curve, four corners to a leaf,
+// four nodes to each node above); later ones are inserted one by one into an R*-tree, whose
+// insertions pick the splits that overlap least. A corner is never taken out: one whose filing
+// has passed is skipped when met, which is cheaper than finding it in the tree again. A corner
+// with a NaN coordinate lies in no box and is not filed.
+class OverlapEngine::CornerTree {
   public:
     bool built() const { return built_; }
 
-    // Lays out the corners of every filed entry, in entry order.
+    // Packs the corners of every filed entry.
     void build(const std::vector<Slot>& slots) {
-        std::size_t filed = 0;
-        float minX = std::numeric_limits<float>::infinity(), minY = minX;
-        float maxX = -minX, maxY = -minX;
-        std::vector<float> sides;
-        sides.reserve(slots.size());
-        for (const Slot& slot : slots) {
-            if (!slot.filing) continue;
-            ++filed;
-            const Box& b = slot.box;
-            for (const float x : {b.minX, b.maxX}) {
-                if (!std::isfinite(x)) continue;
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-            }
-            for (const float y : {b.minY, b.maxY}) {
-                if (!std::isfinite(y)) continue;
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-            const float side = std::max(b.maxX - b.minX, b.maxY - b.minY);
-            if (std::isfinite(side)) sides.push_back(side);
-        }
-        if (!(minX <= maxX)) minX = maxX = 0;
-        if (!(minY <= maxY)) minY = maxY = 0;
-        // Cells of a typical marker's size: a box then spans a few cells and a cell holds the
-        // corners of a few markers. The median ignores a few huge or empty ones.
-        double side = 1;
-        if (!sides.empty()) {
-            const auto middle = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2);
-            std::nth_element(sides.begin(), middle, sides.end());
-            side = std::max(1.0, static_cast<double>(*middle));
-        }
-        // Far more cells than corners would only be walked through empty: widen the cells.
-        const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
-        const double most = std::max<double>(64, 2.0 * 4.0 * static_cast<double>(filed));
-        while ((std::floor(spanX / side) + 1) * (std::floor(spanY / side) + 1) > most) side *= 1.5;
-        originX_ = minX;
-        originY_ = minY;
-        inverse_ = 1.0 / side;
-        columns_ = static_cast<std::uint32_t>(std::floor(spanX / side)) + 1;
-        rows_ = static_cast<std::uint32_t>(std::floor(spanY / side)) + 1;
-        const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
-
-        // Counting sort by cell, stable: each cell keeps the corners in entry order. The cell
-        // of a corner is its box's column and row at that corner.
-        std::vector<std::array<std::uint32_t, 4>> cellsOf(slots.size());
-        cells_.assign(cells + 1, Cell{0, kNone});
+        corners_.reserve(4 * slots.size());
         for (std::uint32_t e = 0; e < slots.size(); ++e) {
             if (!slots[e].filing) continue;
             const Box& b = slots[e].box;
-            const std::uint32_t left = columnOf(b.minX), right = columnOf(b.maxX);
-            const std::uint32_t top = rowOf(b.minY) * columns_, bottom = rowOf(b.maxY) * columns_;
-            cellsOf[e] = {top + left, bottom + right, bottom + left, top + right};
-            for (const std::uint32_t cell : cellsOf[e]) ++cells_[cell + 1].start;
+            for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
+                if (!std::isnan(x) && !std::isnan(y)) corners_.push_back({x, y, e, slots[e].filing});
         }
-        for (std::size_t cell = 0; cell < cells; ++cell) cells_[cell + 1].start += cells_[cell].start;
-        corners_.resize(cells_[cells].start);
-        for (std::uint32_t e = 0; e < slots.size(); ++e) {
-            if (!slots[e].filing) continue;
-            const Box& b = slots[e].box;
-            const std::array<std::pair<float, float>, 4> points = {
-                std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}};
-            for (int k = 0; k < 4; ++k)
-                corners_[cells_[cellsOf[e][k]].start++] = {points[k].first, points[k].second, e, slots[e].filing};
+        packAlongCurve();
+        packed_ = static_cast<std::uint32_t>(corners_.size());
+        for (std::size_t size = corners_.size(); size > kChildren || levels_.empty(); size = levels_.back().size()) {
+            std::vector<Box> level((size + kChildren - 1) / kChildren);
+            for (std::size_t node = 0; node < level.size(); ++node) {
+                Box box{kInf, kInf, -kInf, -kInf};
+                for (std::size_t child = node * kChildren; child < std::min(size, (node + 1) * kChildren); ++child) {
+                    const Box b = levels_.empty()
+                                      ? Box{corners_[child].x, corners_[child].y, corners_[child].x, corners_[child].y}
+                                      : levels_.back()[child];
+                    box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+                           std::max(box.maxY, b.maxY)};
+                }
+                level[node] = box;
+            }
+            levels_.push_back(std::move(level));
+            if (size == 0) break;
         }
-        // Each start has moved on to its cell's end, which is the next cell's start.
-        for (std::size_t cell = cells; cell > 0; --cell) cells_[cell].start = cells_[cell - 1].start;
-        cells_[0].start = 0;
-        chainTail_.assign(cells, kNone);
-        chained_.clear();
         built_ = true;
     }
 
     void insert(const Corner& corner) {
-        const std::uint32_t cell = cellOf(corner.x, corner.y);
-        const auto node = static_cast<std::uint32_t>(chained_.size());
-        chained_.push_back({corner, kNone});
-        if (chainTail_[cell] == kNone)
-            cells_[cell].head = node;
-        else
-            chained_[chainTail_[cell]].next = node;
-        chainTail_[cell] = node;
+        if (std::isnan(corner.x) || std::isnan(corner.y)) return;
+        corners_.push_back(corner);
+        later_.insert({Point(corner.x, corner.y), static_cast<std::uint32_t>(corners_.size() - 1)});
     }
 
-    // Where a query stands: its box, its range of cells and its place in the current cell.
-    // Holds indices only, so corners chained meanwhile cannot invalidate it.
+    // The corners of one query, found when it starts: the trees do not change while a visit
+    // reads them. Kept by the visit, so that its room is reused from one query to the next.
     struct Cursor {
-        Box box{};
-        std::uint32_t firstColumn = 0, lastColumn = 0, lastRow = 0;
-        std::uint32_t column = 0, row = 0;
-        std::uint32_t at = 0, end = 0;  // in corners_
-        std::uint32_t node = kNone;     // in chained_, after corners_
-        bool done = true;
+        std::vector<std::uint32_t> found;  // in corners_
+        std::size_t at = 0;
     };
 
-    Cursor query(const Box& box) const {
-        Cursor c;
-        c.box = box;
-        c.firstColumn = c.column = columnOf(box.minX);
-        c.lastColumn = columnOf(box.maxX);
-        c.row = rowOf(box.minY);
-        c.lastRow = rowOf(box.maxY);
-        c.done = c.firstColumn > c.lastColumn || c.row > c.lastRow;
-        if (!c.done) enter(c);
-        return c;
+    // Every corner inside the box, borders included.
+    void query(const Box& box, Cursor& c) const {
+        c.found.clear();
+        c.found.reserve(kQueryReserve);
+        c.at = 0;
+        queryPacked(box, c.found);
+        if (later_.empty()) return;
+        const QueryBox area(Point(box.minX, box.minY), Point(box.maxX, box.maxY));
+        for (auto it = later_.qbegin(bgi::covered_by(area)); it != later_.qend(); ++it) c.found.push_back(it->second);
     }
 
     // The next corner inside the cursor's box, or null when there is none left.
-    const Corner* next(Cursor& c) const {
-        const auto inside = [&box = c.box](const Corner& k) {
-            return k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY;
-        };
-        while (!c.done) {
-            while (c.at < c.end) {
-                const Corner& corner = corners_[c.at++];
-                if (inside(corner)) return &corner;
-            }
-            while (c.node != kNone) {
-                const Chained& chained = chained_[c.node];
-                c.node = chained.next;
-                if (inside(chained.corner)) return &chained.corner;
-            }
-            if (c.column < c.lastColumn) {
-                ++c.column;
-            } else if (c.row < c.lastRow) {
-                c.column = c.firstColumn;
-                ++c.row;
-            } else {
-                c.done = true;
-                break;
-            }
-            enter(c);
-        }
-        return nullptr;
-    }
+    const Corner* next(Cursor& c) const { return c.at < c.found.size() ? &corners_[c.found[c.at++]] : nullptr; }
 
   private:
-    struct Cell {
-        std::uint32_t start;  // of its corners in corners_; the next cell's start ends them
-        std::uint32_t head;   // its first chained corner
-    };
-    struct Chained {
-        Corner corner;
-        std::uint32_t next;
-    };
+    using Point = bg::model::point<float, 2, bg::cs::cartesian>;
+    using QueryBox = bg::model::box<Point>;
+    using Value = std::pair<Point, std::uint32_t>;  // a corner's point and its index in corners_
+    static constexpr std::size_t kChildren = 4;
+    static constexpr std::size_t kQueryReserve = 100;
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
 
-    // Monotone in the coordinate, so a box's cell range holds the cell of every point in it.
-    static std::uint32_t clampedIndex(double at, std::uint32_t count) {
-        if (!(at >= 0)) return 0;  // NaN too
-        if (at >= count) return count - 1;
-        return static_cast<std::uint32_t>(at);
+    static bool meets(const Box& a, const Box& b) {
+        return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
     }
-    std::uint32_t columnOf(float x) const { return clampedIndex((x - originX_) * inverse_, columns_); }
-    std::uint32_t rowOf(float y) const { return clampedIndex((y - originY_) * inverse_, rows_); }
-    std::uint32_t cellOf(float x, float y) const { return rowOf(y) * columns_ + columnOf(x); }
 
-    void enter(Cursor& c) const {
-        const std::size_t cell = static_cast<std::size_t>(c.row) * columns_ + c.column;
-        c.at = cells_[cell].start;
-        c.end = cells_[cell + 1].start;
-        c.node = cells_[cell].head;
+    // Orders the corners along a Z-order curve over their extent, so that the four corners of
+    // a leaf, and the leaves under one node, lie close together: the curve's position is the
+    // interleaved bits of the point's column and row on a 65536 x 65536 lattice, and a radix
+    // sort orders by it in linear time. Infinite coordinates go to the lattice's border.
+    void packAlongCurve() {
+        float minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+        for (const Corner& k : corners_) {
+            if (std::isfinite(k.x)) minX = std::min(minX, k.x), maxX = std::max(maxX, k.x);
+            if (std::isfinite(k.y)) minY = std::min(minY, k.y), maxY = std::max(maxY, k.y);
+        }
+        const auto lattice = [](float v, float low, float high) -> std::uint32_t {
+            const double at = (static_cast<double>(v) - low) * 65535.0 / std::max(1.0, static_cast<double>(high) - low);
+            return at <= 0 ? 0u : at >= 65535.0 ? 65535u : static_cast<std::uint32_t>(at);
+        };
+        const auto spread = [](std::uint32_t v) {  // the 16 bits of v into the even bits
+            v = (v | (v << 8)) & 0x00ff00ffu;
+            v = (v | (v << 4)) & 0x0f0f0f0fu;
+            v = (v | (v << 2)) & 0x33333333u;
+            return (v | (v << 1)) & 0x55555555u;
+        };
+        std::vector<std::pair<std::uint32_t, Corner>> items(corners_.size()), scratch(corners_.size());
+        for (std::size_t i = 0; i < corners_.size(); ++i) {
+            const Corner& k = corners_[i];
+            items[i] = {spread(lattice(k.x, minX, maxX)) | spread(lattice(k.y, minY, maxY)) << 1, k};
+        }
+        constexpr int kDigit = 11;
+        for (int shift = 0; shift < 32; shift += kDigit) {
+            std::array<std::uint32_t, (1u << kDigit) + 1> start{};
+            const auto digit = [shift](const auto& item) { return (item.first >> shift) & ((1u << kDigit) - 1); };
+            for (const auto& item : items) ++start[digit(item) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (const auto& item : items) scratch[start[digit(item)]++] = item;
+            items.swap(scratch);
+        }
+        for (std::size_t i = 0; i < corners_.size(); ++i) corners_[i] = items[i].second;
+    }
+
+    void queryPacked(const Box& box, std::vector<std::uint32_t>& found) const {
+        if (packed_ == 0) return;
+        // Depth-first over (level, node); each level adds at most four nodes to the stack.
+        std::array<std::pair<std::uint32_t, std::uint32_t>, 4 * 32> stack;
+        std::size_t top = 0;
+        const auto levelCount = static_cast<std::uint32_t>(levels_.size());
+        for (std::uint32_t node = 0; node < levels_.back().size(); ++node) stack[top++] = {levelCount - 1, node};
+        while (top > 0) {
+            const auto [level, node] = stack[--top];
+            if (!meets(levels_[level][node], box)) continue;
+            const std::uint32_t first = node * kChildren;
+            if (level == 0) {
+                for (std::uint32_t i = first; i < std::min<std::uint32_t>(packed_, first + kChildren); ++i) {
+                    const Corner& k = corners_[i];
+                    if (k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY) found.push_back(i);
+                }
+                continue;
+            }
+            const auto below = static_cast<std::uint32_t>(levels_[level - 1].size());
+            for (std::uint32_t child = std::min(below, first + static_cast<std::uint32_t>(kChildren)); child > first;)
+                stack[top++] = {level - 1, --child};
+        }
     }
 
     bool built_ = false;
-    double originX_ = 0, originY_ = 0, inverse_ = 1;
-    std::uint32_t columns_ = 1, rows_ = 1;
-    std::vector<Cell> cells_;  // by cell, and one more whose start ends the last
-    std::vector<Corner> corners_;
-    std::vector<std::uint32_t> chainTail_;
-    std::vector<Chained> chained_;
+    std::vector<Corner> corners_;  // the packed ones first, in tile order, then the later ones
+    std::uint32_t packed_ = 0;
+    std::vector<std::vector<Box>> levels_;  // node boxes, leaves first; the last level holds at most four
+    bgi::rtree<Value, bgi::rstar<4>> later_;
 };
 
-// A visit under way: its view, its entry, and where it stands among the corners the grid held
-// when it began. The grid is not changed while a visit is under way; what the visit changed is
+// A visit under way: its view, its entry, and where it stands among the corners the tree held
+// when it began. The tree is not changed while a visit is under way; what the visit changed is
 // filed again when it ends.
 struct OverlapEngine::Visit {
     bool active = false;
     const ViewState* view = nullptr;
     std::uint32_t self = 0;
     bool readsState = false;  // whether the visit reads its view's state to learn it was hidden
-    Grid::Cursor cursor;
+    CornerTree::Cursor cursor;
 };
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
@@ -307,7 +277,7 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
     : views_(std::move(views)),
       projection_(projection),
       policy_(policy),
-      grid_(std::make_unique<Grid>()),
+      tree_(std::make_unique<CornerTree>()),
       visit_(std::make_unique<Visit>()) {
     const std::size_t n = views_.size();
     slots_.resize(n);
@@ -481,14 +451,14 @@ void OverlapEngine::fileEntry(std::uint32_t entry) {
     if (!box) return;
     slot.box = *box;
     slot.filing = ++lastFiling_;
-    if (!grid_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
+    if (!tree_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
     const Box& b = *box;
     for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
-        grid_->insert({x, y, entry, slot.filing});
+        tree_->insert({x, y, entry, slot.filing});
 }
 
 void OverlapEngine::buildTree() {
-    if (!grid_->built()) grid_->build(slots_);
+    if (!tree_->built()) tree_->build(slots_);
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
@@ -554,7 +524,7 @@ bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
     v.self = self;
     // Its own entry's flags follow the view's state, unless the view is not (only) that entry's.
     v.readsState = view != slot.view || (slot.flags & kSharedId);
-    v.cursor = grid_->query(*box);
+    tree_->query(*box, v.cursor);
     return true;
 }
 
@@ -598,7 +568,7 @@ bool OverlapEngine::continueVisit(const Deadline& deadline, unsigned& work) {
     bool ended = v.readsState && v.view->markerState() == MarkerState::INVISIBLE;
     while (!ended) {
         if (deadline && ++work % 16 == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
-        const Corner* corner = grid_->next(v.cursor);
+        const Corner* corner = tree_->next(v.cursor);
         if (!corner) break;
         const std::uint32_t candidate = corner->entry;
         const Slot& slot = slots_[candidate];
@@ -627,7 +597,7 @@ void OverlapEngine::endVisit() {
         if (flags & kSharedId)
             fileEntry(entry);  // perhaps changed through another entry of its view
         else if (flags & kHidden)
-            slot.filing = 0;  // an INVISIBLE view has no box and leaves the grid
+            slot.filing = 0;  // an INVISIBLE view has no box and leaves the tree
         else if (flags & kChanged)
             fileEntry(entry);
         // Otherwise its state, and so its box, is the one it is filed with.

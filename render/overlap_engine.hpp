@@ -19,17 +19,17 @@ namespace hvgm {
 /// marker is kept and the other demoted (label off, icon off, or hidden) by the policy.
 ///
 /// A marker meets those that have a corner inside its box (its screen rectangle floored to
-/// whole points). Corners are filed in a uniform grid whose cells are about a marker's size;
-/// a visit meets them cell by cell, each cell in filing order. Views are visited by area,
+/// whole points). Corners are filed as points in an R*-tree of at most four children per node,
+/// the first filings packed at once; a visit queries it once. Views are visited by area,
 /// smallest first: small places win over large ones. The engine only changes view states'
 /// markerState, through its recording setter.
 ///
 /// Cost: each position is projected once per run and what decides a pair (forceRender,
 /// poiArea, longitude, the info-window text in canonical composition) is read once per view,
 /// into one flat record per view. A visited marker is never a candidate again and a hidden one
-/// has no box, so both leave the grid; a visit stops looking once its own marker is hidden; the
+/// has no box, so both leave the tree; a visit stops looking once its own marker is hidden; the
 /// markers a visit changed are filed again once, when it ends, and only when their box
-/// changed (the candidates of one visit are those filed when it began). Leaving the grid only
+/// changed (the candidates of one visit are those filed when it began). Leaving the tree only
 /// retires the entry's filing, and a corner of a retired filing is passed over when met. So a
 /// run over n markers costs about n plus the pairs it meets, also when they all overlap.
 /// Under the hiding policy the setter calls of a step are made as it ends, in the order the
@@ -61,7 +61,7 @@ class OverlapEngine {
 
     /// Files the markers of the views [first, last) in construction order; main thread.
     void file(std::size_t first, std::size_t last);
-    /// Lays the markers filed so far out in the grid in one go; any thread, while nothing else
+    /// Packs the markers filed so far into the tree in one go; any thread, while nothing else
     /// uses the engine. The first visit does it when nobody has. Later filings go in one by one.
     void buildTree();
 
@@ -85,7 +85,7 @@ class OverlapEngine {
 
   private:
     using Deadline = std::optional<std::chrono::steady_clock::time_point>;
-    // A box in grid coordinates: whole screen points held as floats.
+    // A box in tree coordinates: whole screen points held as floats.
     struct Box {
         float minX, minY, maxX, maxY;
     };
@@ -105,7 +105,7 @@ class OverlapEngine {
         double longitude = 0;
         Box box{};  // the box it was last measured at
     };
-    class Grid;
+    class CornerTree;
     struct Visit;
 
     std::optional<platform::Rect> rectOf(std::uint32_t entry);
@@ -130,7 +130,7 @@ class OverlapEngine {
     // box it already holds stays as it is.
     void fileEntry(std::uint32_t entry);
     // The steps of one visit: begin (false when there is nothing to meet), handle candidates
-    // until done or past `deadline` (true when done), end (re-file and leave the grid).
+    // until done or past `deadline` (true when done), end (re-file and leave the tree).
     bool beginVisit(const ViewState* view, std::uint32_t self);
     bool beginVisitAt(std::size_t at);
     bool continueVisit(const Deadline& deadline, unsigned& work);
@@ -150,7 +150,7 @@ class OverlapEngine {
     // Open-addressed table of 1 + entry by id; the last view with an id holds its slot.
     std::vector<std::uint32_t> idSlots_;
     std::uint32_t lastFiling_ = 0;
-    std::unique_ptr<Grid> grid_;
+    std::unique_ptr<CornerTree> tree_;
     std::unique_ptr<Visit> visit_;
     // Entries the visit under way has changed, each once.
     std::vector<std::uint32_t> touched_;

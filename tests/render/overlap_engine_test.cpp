@@ -294,7 +294,7 @@ struct HidingCase {
     const char* name;
     int markers;
     double spread;     // points square over which the markers lie
-    double lateShare;  // share of markers filed after the grid is laid out
+    double lateShare;  // share of markers filed after the tree is packed
     bool outliers;     // a few markers thousands of points away
     bool nonFinite;    // one marker at a position that projects to NaN
 };
