@@ -249,7 +249,8 @@ BENCHMARK(BM_RenderPassMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRe
 // The collision pass over markers of one size, hiding the loser of each overlapping pair:
 // spread over a screen (few overlaps) or all overlapping (every marker within a few points).
 // The baselines find the same candidates (markers with a corner in the visited box) and hide
-// them the same way, by a pairwise search and by a uniform grid of 25-point cells.
+// them the same way, by a pairwise search on the boxes and by a uniform grid of 25-point cells:
+// once from the views to their setters, as the engine runs, and once on the boxes alone.
 struct CollisionCase {
     std::vector<std::shared_ptr<hvgm::ViewState>> views;
     std::vector<std::array<float, 4>> boxes;  // min x, min y, max x, max y, by the view's index
@@ -323,47 +324,119 @@ void BM_CollisionPairwise(benchmark::State& state) {
     state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
 }
 
+// A uniform grid of 25-point cells laid out flat: each cell's corners (point and view) in one
+// array, cell after cell, found through the cells' starts.
+class CornerGrid {
+  public:
+    static constexpr float kCell = 25.0f;
+    struct Corner {
+        float x, y;
+        std::uint32_t view;
+    };
+
+    explicit CornerGrid(const std::vector<std::array<float, 4>>& boxes) {
+        float minX = boxes.empty() ? 0 : boxes[0][0], minY = boxes.empty() ? 0 : boxes[0][1];
+        float maxX = minX, maxY = minY;
+        for (const auto& b : boxes) {
+            minX = std::min(minX, b[0]);
+            minY = std::min(minY, b[1]);
+            maxX = std::max(maxX, b[2]);
+            maxY = std::max(maxY, b[3]);
+        }
+        originX_ = minX;
+        originY_ = minY;
+        columns_ = static_cast<int>((maxX - minX) / kCell) + 1;
+        const int rows = static_cast<int>((maxY - minY) / kCell) + 1;
+        start_.assign(static_cast<std::size_t>(columns_) * rows + 1, 0);
+        const auto forEachCorner = [&](auto&& use) {
+            for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+                const auto& b = boxes[i];
+                for (const auto& [x, y] : {std::pair{b[0], b[1]}, {b[2], b[3]}, {b[0], b[3]}, {b[2], b[1]}})
+                    use(Corner{x, y, i});
+            }
+        };
+        forEachCorner([&](const Corner& c) { ++start_[cellOf(c.x, c.y) + 1]; });
+        for (std::size_t cell = 1; cell < start_.size(); ++cell) start_[cell] += start_[cell - 1];
+        corners_.resize(start_.back());
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        forEachCorner([&](const Corner& c) { corners_[next[cellOf(c.x, c.y)]++] = c; });
+    }
+
+    // Calls `meet` with the view of each corner inside `box`.
+    template <class Meet>
+    void query(const std::array<float, 4>& box, Meet meet) const {
+        for (int row = rowOf(box[1]); row <= rowOf(box[3]); ++row) {
+            for (int column = columnOf(box[0]); column <= columnOf(box[2]); ++column) {
+                const std::size_t cell = static_cast<std::size_t>(row) * columns_ + column;
+                for (std::uint32_t at = start_[cell]; at < start_[cell + 1]; ++at) {
+                    const Corner& c = corners_[at];
+                    if (c.x >= box[0] && c.x <= box[2] && c.y >= box[1] && c.y <= box[3]) meet(c.view);
+                }
+            }
+        }
+    }
+
+  private:
+    int columnOf(float x) const { return static_cast<int>((x - originX_) / kCell); }
+    int rowOf(float y) const { return static_cast<int>((y - originY_) / kCell); }
+    std::size_t cellOf(float x, float y) const { return static_cast<std::size_t>(rowOf(y)) * columns_ + columnOf(x); }
+
+    float originX_ = 0, originY_ = 0;
+    int columns_ = 1;
+    std::vector<std::uint32_t> start_;
+    std::vector<Corner> corners_;
+};
+
+// Visits in index order and hides each unvisited visible view with a corner in the visitor's
+// box, as the pairwise search does, through the grid. With `views` it starts and ends where the
+// engine does: each box measured from its view's screen rectangle under the projection, each
+// loser hidden through its view's setter. Without, it works on the boxes and flags alone.
+std::size_t gridPass(const CollisionCase& c, const gms::Projection* projection) {
+    std::vector<std::array<float, 4>> measured;
+    if (projection) {
+        const auto f = [](double v) { return std::floor(static_cast<float>(v)); };
+        measured.reserve(c.views.size());
+        for (const auto& view : c.views) {
+            const auto rect = *view->screenRect(*projection);
+            measured.push_back({f(rect.minX()), f(rect.minY()), f(rect.maxX()), f(rect.maxY())});
+        }
+    }
+    const auto& boxes = projection ? measured : c.boxes;
+    const CornerGrid grid(boxes);
+    std::vector<char> gone(boxes.size(), 0);  // hidden or visited
+    std::size_t hidden = 0;
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        if (gone[i]) continue;
+        gone[i] = 1;
+        grid.query(boxes[i], [&](std::uint32_t j) {
+            if (gone[j]) return;
+            gone[j] = 1;
+            ++hidden;
+            if (projection) c.views[j]->setMarkerState(hvgm::MarkerState::INVISIBLE);
+        });
+    }
+    return boxes.size() - hidden;
+}
+
 void BM_CollisionGrid(benchmark::State& state) {
     PassRig rig;
     const auto c = collisionCase(rig, static_cast<int>(state.range(0)), state.range(1) != 0);
-    constexpr float kCell = 25.0f;
+    const auto projection = rig.mapView->projection();
     std::size_t visible = 0;
     for (auto _ : state) {
-        // Each view's four corners filed in their cells; a visited or hidden view leaves them.
-        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
-        const auto cellOf = [](float x, float y) {
-            return (static_cast<std::int64_t>(std::floor(x / kCell)) << 32) ^
-                   static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(y / kCell)));
-        };
-        for (std::uint32_t i = 0; i < c.boxes.size(); ++i) {
-            const auto& b = c.boxes[i];
-            for (const auto& [x, y] : {std::pair{b[0], b[1]}, {b[2], b[3]}, {b[0], b[3]}, {b[2], b[1]}})
-                cells[cellOf(x, y)].push_back(i);
-        }
-        std::vector<char> gone(c.boxes.size(), 0);
-        std::vector<char> hidden(c.boxes.size(), 0);
-        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
-            if (hidden[i]) continue;
-            const auto& b = c.boxes[i];
-            for (auto cx = std::floor(b[0] / kCell); cx <= std::floor(b[2] / kCell); ++cx) {
-                for (auto cy = std::floor(b[1] / kCell); cy <= std::floor(b[3] / kCell); ++cy) {
-                    const auto found = cells.find(cellOf(cx * kCell, cy * kCell));
-                    if (found == cells.end()) continue;
-                    auto& list = found->second;
-                    // Views that left are dropped from the cell as they are met.
-                    std::erase_if(list, [&](std::uint32_t j) {
-                        if (gone[j]) return true;
-                        if (j == i || !anyCornerIn(b, c.boxes[j])) return false;
-                        hidden[j] = 1;
-                        gone[j] = 1;
-                        return true;
-                    });
-                }
-            }
-            gone[i] = 1;
-        }
-        visible = std::count(hidden.begin(), hidden.end(), 0);
+        state.PauseTiming();
+        for (const auto& v : c.views) v->setMarkerState(hvgm::MarkerState::VISIBLE_ICON);
+        state.ResumeTiming();
+        visible = gridPass(c, &projection);
     }
+    state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
+}
+
+void BM_CollisionGridOnBoxes(benchmark::State& state) {
+    PassRig rig;
+    const auto c = collisionCase(rig, static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::size_t visible = 0;
+    for (auto _ : state) visible = gridPass(c, nullptr);
     state.counters["visible"] = benchmark::Counter(static_cast<double>(visible));
 }
 
@@ -374,6 +447,7 @@ void collisionArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CollisionEngine)->Apply(collisionArgs);
 BENCHMARK(BM_CollisionPairwise)->Apply(collisionArgs);
 BENCHMARK(BM_CollisionGrid)->Apply(collisionArgs);
+BENCHMARK(BM_CollisionGridOnBoxes)->Apply(collisionArgs);
 
 }  // namespace
 

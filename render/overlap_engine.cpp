@@ -1,9 +1,15 @@
 #include "render/overlap_engine.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <numeric>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <utf8proc.h>
@@ -12,13 +18,11 @@
 #include "platform/dispatch/main_queue.hpp"
 
 namespace hvgm {
-namespace {
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 
-using TreePoint = bg::model::point<float, 2, bg::cs::cartesian>;
-using TreeBox = bg::model::box<TreePoint>;
+namespace {
 
 bool showsLabel(MarkerState s) { return s == MarkerState::VISIBLE_LABEL || s == MarkerState::VISIBLE_ICON_LABEL; }
 bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == MarkerState::VISIBLE_ICON_LABEL; }
@@ -26,10 +30,6 @@ bool showsIcon(MarkerState s) { return s == MarkerState::VISIBLE_ICON || s == Ma
 // Rectangles that only touch along an edge or at a corner do not overlap.
 bool intersects(const platform::Rect& a, const platform::Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
-}
-
-platform::Rect rectOr(const ViewState& view, const gms::Projection& projection, double fallback) {
-    return view.screenRect(projection).value_or(platform::Rect{{fallback, fallback}, {1, 1}});
 }
 
 // The text in canonical composition, so that canonically equivalent texts compare equal; UTF-8
@@ -51,307 +51,631 @@ double longitudeOf(const ViewState& view) {
     return view.markerPosition ? view.markerPosition->longitude : -std::numeric_limits<double>::infinity();
 }
 
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Entry flags.
+constexpr std::uint8_t kMeasured = 1;   // filed at least once: its filing follows its box since
+constexpr std::uint8_t kProjected = 2;  // point_ holds the projected position
+constexpr std::uint8_t kFacts = 4;      // its deciding values are read
+constexpr std::uint8_t kVisited = 8;
+constexpr std::uint8_t kTouched = 16;   // in touched_
+constexpr std::uint8_t kSharedId = 32;  // another view of the pass has the same id
+constexpr std::uint8_t kChanged = 64;   // the visit under way changed its state
+constexpr std::uint8_t kHidden = 128;   // the engine made it INVISIBLE
+
+// floor() for a float, without the library call it costs where the compiler may not assume
+// SSE4.1. Floats of 2^23 and more (and infinities and NaN) are whole already.
+float floorToWhole(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    const auto whole = static_cast<float>(static_cast<std::int32_t>(v));  // toward zero
+    if (whole > v) return whole - 1.0f;
+    return whole == v ? v : whole;  // v itself keeps a negative zero
+}
+
+// How many views ahead a loop over them asks for their memory.
+constexpr std::size_t kLookAhead = 8;
+
+void prefetch(const void* p) { __builtin_prefetch(p); }
+
+// Sorts pointers by address: a radix sort over the bits in which they differ, in linear time.
+template <class T>
+void sortByAddress(std::vector<T*>& items, std::vector<T*>& scratch) {
+    const auto less = std::less<const T*>{};
+    if (std::is_sorted(items.begin(), items.end(), less)) return;
+    if (items.size() < 256) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(items.begin(), items.end(), less);
+    const auto base = reinterpret_cast<std::uintptr_t>(*low);
+    std::uintptr_t differ = 0;
+    for (T* item : items) differ |= reinterpret_cast<std::uintptr_t>(item) - base;
+    const int first = std::countr_zero(differ), end = std::bit_width(reinterpret_cast<std::uintptr_t>(*high) - base);
+    constexpr int kDigit = 11;
+    scratch.resize(items.size());
+    for (int shift = first; shift < end; shift += kDigit) {
+        std::array<std::uint32_t, (1u << kDigit) + 1> start{};
+        const auto digit = [&](T* item) {
+            return ((reinterpret_cast<std::uintptr_t>(item) - base) >> shift) & ((1u << kDigit) - 1);
+        };
+        for (T* item : items) ++start[digit(item) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (T* item : items) scratch[start[digit(item)]++] = item;
+        items.swap(scratch);
+    }
+}
+
 }  // namespace
 
-// A filed corner's entry and the entry's filing, which tells a current corner from one the
-// entry has left (see Entry::filing).
-struct OverlapEngine::Filing {
+// One filed corner: its point, its entry and the filing it belongs to.
+struct Corner {
+    float x, y;
     std::uint32_t entry;
     std::uint32_t filing;
 };
 
-struct OverlapEngine::Entry {
-    std::weak_ptr<ViewState> viewState;
-    std::string id;
-    // The box its current corners were filed with; none when it is not in the tree.
-    std::optional<Box> filed;
-    // Counts the entry's filings. Corners are never taken out of the tree: leaving it (hidden,
-    // visited, or filed again at another box) only moves this on, and a corner of an earlier
-    // filing is passed over when a query meets it. Taking points out of an R-tree full of equal
-    // points costs a search through every node that holds one, which crowds make quadratic.
-    std::uint32_t filing = 0;
-    // The entry that holds this id in `entryById_` (the id's last view): whose visit counts.
-    std::size_t holder = 0;
-    // The info-window text in canonical composition, made at its first comparison.
-    std::optional<std::string> composed;
+// The filed corners, in R-trees of at most four children per node. The first filings are
+// packed into a static tree at once (ordered along a Z-order curve, four corners to a leaf,
+// four nodes to each node above); later ones are inserted one by one into an R*-tree, whose
+// insertions pick the splits that overlap least. A corner is never taken out: one whose filing
+// has passed is skipped when met, which is cheaper than finding it in the tree again. A corner
+// with a NaN coordinate lies in no box and is not filed.
+class OverlapEngine::CornerTree {
+  public:
+    bool built() const { return built_; }
+
+    // Packs the corners of every filed entry.
+    void build(const std::vector<Slot>& slots) {
+        corners_.reserve(4 * slots.size());
+        for (std::uint32_t e = 0; e < slots.size(); ++e) {
+            if (!slots[e].filing) continue;
+            const Box& b = slots[e].box;
+            for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
+                if (!std::isnan(x) && !std::isnan(y)) corners_.push_back({x, y, e, slots[e].filing});
+        }
+        packAlongCurve();
+        packed_ = static_cast<std::uint32_t>(corners_.size());
+        for (std::size_t size = corners_.size(); size > kChildren || levels_.empty(); size = levels_.back().size()) {
+            std::vector<Box> level((size + kChildren - 1) / kChildren);
+            for (std::size_t node = 0; node < level.size(); ++node) {
+                Box box{kInf, kInf, -kInf, -kInf};
+                for (std::size_t child = node * kChildren; child < std::min(size, (node + 1) * kChildren); ++child) {
+                    const Box b = levels_.empty()
+                                      ? Box{corners_[child].x, corners_[child].y, corners_[child].x, corners_[child].y}
+                                      : levels_.back()[child];
+                    box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+                           std::max(box.maxY, b.maxY)};
+                }
+                level[node] = box;
+            }
+            levels_.push_back(std::move(level));
+            if (size == 0) break;
+        }
+        built_ = true;
+    }
+
+    void insert(const Corner& corner) {
+        if (std::isnan(corner.x) || std::isnan(corner.y)) return;
+        corners_.push_back(corner);
+        later_.insert({Point(corner.x, corner.y), static_cast<std::uint32_t>(corners_.size() - 1)});
+    }
+
+    // The corners of one query, found when it starts: the trees do not change while a visit
+    // reads them. Kept by the visit, so that its room is reused from one query to the next.
+    struct Cursor {
+        std::vector<std::uint32_t> found;  // in corners_
+        std::size_t at = 0;
+    };
+
+    // Every corner inside the box, borders included.
+    void query(const Box& box, Cursor& c) const {
+        c.found.clear();
+        c.found.reserve(kQueryReserve);
+        c.at = 0;
+        queryPacked(box, c.found);
+        if (later_.empty()) return;
+        const QueryBox area(Point(box.minX, box.minY), Point(box.maxX, box.maxY));
+        for (auto it = later_.qbegin(bgi::covered_by(area)); it != later_.qend(); ++it) c.found.push_back(it->second);
+    }
+
+    // The next corner inside the cursor's box, or null when there is none left.
+    const Corner* next(Cursor& c) const { return c.at < c.found.size() ? &corners_[c.found[c.at++]] : nullptr; }
+
+  private:
+    using Point = bg::model::point<float, 2, bg::cs::cartesian>;
+    using QueryBox = bg::model::box<Point>;
+    using Value = std::pair<Point, std::uint32_t>;  // a corner's point and its index in corners_
+    static constexpr std::size_t kChildren = 4;
+    static constexpr std::size_t kQueryReserve = 100;
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+
+    static bool meets(const Box& a, const Box& b) {
+        return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+    }
+
+    // Orders the corners along a Z-order curve over their extent, so that the four corners of
+    // a leaf, and the leaves under one node, lie close together: the curve's position is the
+    // interleaved bits of the point's column and row on a 65536 x 65536 lattice, and a radix
+    // sort orders by it in linear time. Infinite coordinates go to the lattice's border.
+    void packAlongCurve() {
+        float minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+        for (const Corner& k : corners_) {
+            if (std::isfinite(k.x)) minX = std::min(minX, k.x), maxX = std::max(maxX, k.x);
+            if (std::isfinite(k.y)) minY = std::min(minY, k.y), maxY = std::max(maxY, k.y);
+        }
+        const auto lattice = [](float v, float low, float high) -> std::uint32_t {
+            const double at = (static_cast<double>(v) - low) * 65535.0 / std::max(1.0, static_cast<double>(high) - low);
+            return at <= 0 ? 0u : at >= 65535.0 ? 65535u : static_cast<std::uint32_t>(at);
+        };
+        const auto spread = [](std::uint32_t v) {  // the 16 bits of v into the even bits
+            v = (v | (v << 8)) & 0x00ff00ffu;
+            v = (v | (v << 4)) & 0x0f0f0f0fu;
+            v = (v | (v << 2)) & 0x33333333u;
+            return (v | (v << 1)) & 0x55555555u;
+        };
+        std::vector<std::pair<std::uint32_t, Corner>> items(corners_.size()), scratch(corners_.size());
+        for (std::size_t i = 0; i < corners_.size(); ++i) {
+            const Corner& k = corners_[i];
+            items[i] = {spread(lattice(k.x, minX, maxX)) | spread(lattice(k.y, minY, maxY)) << 1, k};
+        }
+        constexpr int kDigit = 11;
+        for (int shift = 0; shift < 32; shift += kDigit) {
+            std::array<std::uint32_t, (1u << kDigit) + 1> start{};
+            const auto digit = [shift](const auto& item) { return (item.first >> shift) & ((1u << kDigit) - 1); };
+            for (const auto& item : items) ++start[digit(item) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (const auto& item : items) scratch[start[digit(item)]++] = item;
+            items.swap(scratch);
+        }
+        for (std::size_t i = 0; i < corners_.size(); ++i) corners_[i] = items[i].second;
+    }
+
+    void queryPacked(const Box& box, std::vector<std::uint32_t>& found) const {
+        if (packed_ == 0) return;
+        // Depth-first over (level, node); each level adds at most four nodes to the stack.
+        std::array<std::pair<std::uint32_t, std::uint32_t>, 4 * 32> stack;
+        std::size_t top = 0;
+        const auto levelCount = static_cast<std::uint32_t>(levels_.size());
+        for (std::uint32_t node = 0; node < levels_.back().size(); ++node) stack[top++] = {levelCount - 1, node};
+        while (top > 0) {
+            const auto [level, node] = stack[--top];
+            if (!meets(levels_[level][node], box)) continue;
+            const std::uint32_t first = node * kChildren;
+            if (level == 0) {
+                for (std::uint32_t i = first; i < std::min<std::uint32_t>(packed_, first + kChildren); ++i) {
+                    const Corner& k = corners_[i];
+                    if (k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY) found.push_back(i);
+                }
+                continue;
+            }
+            const auto below = static_cast<std::uint32_t>(levels_[level - 1].size());
+            for (std::uint32_t child = std::min(below, first + static_cast<std::uint32_t>(kChildren)); child > first;)
+                stack[top++] = {level - 1, --child};
+        }
+    }
+
+    bool built_ = false;
+    std::vector<Corner> corners_;  // the packed ones first, in tile order, then the later ones
+    std::uint32_t packed_ = 0;
+    std::vector<std::vector<Box>> levels_;  // node boxes, leaves first; the last level holds at most four
+    bgi::rtree<Value, bgi::rstar<4>> later_;
 };
 
-struct OverlapEngine::Tree {
-    using TreeValue = std::pair<TreePoint, Filing>;
-    using RTree = bgi::rtree<TreeValue, bgi::rstar<4>>;
-    RTree rtree;
-    // Until built, filed entries wait here to be packed into the tree in one go.
-    bool built = false;
-    std::vector<std::size_t> pending;
-};
-
-// A visit under way: its view, and where it stands among the candidates the tree gave when it
-// began. The tree is not changed while a visit is under way, which keeps the query valid
-// across main-thread steps; what the visit changed is filed again when it ends.
+// A visit under way: its view, its entry, and where it stands among the corners the tree held
+// when it began. The tree is not changed while a visit is under way; what the visit changed is
+// filed again when it ends.
 struct OverlapEngine::Visit {
-    std::shared_ptr<ViewState> view;
-    std::size_t self = 0;
-    Tree::RTree::const_query_iterator next;
-    Tree::RTree::const_query_iterator end;
-    std::vector<std::size_t> touched;
+    bool active = false;
+    const ViewState* view = nullptr;
+    std::uint32_t self = 0;
+    bool readsState = false;  // whether the visit reads its view's state to learn it was hidden
+    CornerTree::Cursor cursor;
 };
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                              hv::HVCollisionHandling policy, DeferFiling)
-    : views_(std::move(views)), projection_(projection), policy_(policy), tree_(std::make_unique<Tree>()) {
-    entries_.reserve(views_.size());
-    entryById_.reserve(views_.size());
-    for (const auto& view : views_) {
-        entries_.push_back({view, view->id, std::nullopt, 0, 0, std::nullopt});
-        entryById_.insert_or_assign(view->id, entries_.size() - 1);  // a later view with the same id wins
+    : views_(std::move(views)),
+      projection_(projection),
+      policy_(policy),
+      tree_(std::make_unique<CornerTree>()),
+      visit_(std::make_unique<Visit>()) {
+    const std::size_t n = views_.size();
+    slots_.resize(n);
+    entryOfView_.resize(n);
+    for (std::uint32_t e = 0; e < n; ++e) {
+        slots_[e].view = views_[e].get();
+        slots_[e].holder = e;
+        entryOfView_[e] = e;
     }
-    for (auto& entry : entries_) entry.holder = entryById_.at(entry.id);
-    visitedEntry_.assign(entries_.size(), 0);
-    touchedEntry_.assign(entries_.size(), 0);
+    point_.resize(n);
+    indexIds();
 }
 
 OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                              hv::HVCollisionHandling policy)
     : OverlapEngine(std::move(views), projection, policy, DeferFiling{}) {
     platform::requireMainThread("OverlapEngine.init");
-    file(0, entries_.size());
+    file(0, slots_.size());
     buildTree();
 }
 
 OverlapEngine::~OverlapEngine() = default;
 
+void OverlapEngine::indexIds() {
+    const std::size_t n = slots_.size();
+    idSlots_.assign(std::bit_ceil(std::max<std::size_t>(8, 2 * n)), 0);
+    idHash_.resize(n);
+    const std::size_t mask = idSlots_.size() - 1;
+    bool shared = false;
+    for (std::uint32_t e = 0; e < n; ++e) {
+        if (e + kLookAhead < n) prefetch(&slots_[e + kLookAhead].view->id);
+        const std::string& id = slots_[e].view->id;
+        const std::size_t hash = std::hash<std::string_view>{}(id);
+        idHash_[e] = hash;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint32_t held = idSlots_[at];
+            if (!held) {
+                idSlots_[at] = e + 1;
+                break;
+            }
+            if (idHash_[held - 1] == hash && slots_[held - 1].view->id == id) {  // a later view with the id wins
+                slots_[held - 1].flags |= kSharedId;
+                slots_[e].flags |= kSharedId;
+                idSlots_[at] = e + 1;
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!shared) return;
+    for (Slot& slot : slots_)
+        if (slot.flags & kSharedId) slot.holder = findId(slot.view->id);
+}
+
+std::uint32_t OverlapEngine::findId(const std::string& id) const {
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    const std::size_t mask = idSlots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = idSlots_[at];
+        if (!held) return kNone;
+        if (idHash_[held - 1] == hash && slots_[held - 1].view->id == id) return held - 1;
+    }
+}
+
 void OverlapEngine::file(std::size_t first, std::size_t last) {
     platform::requireMainThread("OverlapEngine.file");
-    for (std::size_t entry = first; entry < std::min(last, entries_.size()); ++entry) insertEntry(entry);
+    last = std::min(last, slots_.size());
+    for (std::size_t entry = first; entry < last; ++entry) {
+        // The views lie apart in memory: ask for the next ones' fields while this one is filed.
+        if (entry + kLookAhead < last) {
+            const ViewState* ahead = slots_[entry + kLookAhead].view;
+            prefetch(&ahead->poiArea);
+            prefetch(&ahead->markerPosition);
+        }
+        fileEntry(static_cast<std::uint32_t>(entry));
+    }
 }
 
 void OverlapEngine::sortViews() {
-    // Numbers ascending, then every NaN in model order: `<` alone is no strict weak order
-    // once a NaN is among the areas, which the sort requires.
-    std::stable_sort(views_.begin(), views_.end(), [](const auto& a, const auto& b) {
-        const bool aNaN = std::isnan(a->poiArea), bNaN = std::isnan(b->poiArea);
-        if (aNaN || bNaN) return !aNaN && bNaN;
-        return a->poiArea < b->poiArea;
-    });
+    // Numbers ascending, then every NaN; ties in their present order. `<` alone is no strict
+    // weak order once a NaN is among the areas, which the sort requires.
+    struct Key {
+        double area;
+        bool nan;
+        std::uint32_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(views_.size());
+    for (std::uint32_t at = 0; at < views_.size(); ++at) {
+        const Slot& slot = slots_[entryOfView_[at]];
+        const double area = (slot.flags & kFacts) ? slot.area : views_[at]->poiArea;
+        keys.push_back({area, std::isnan(area), at});
+    }
+    const auto before = [](const Key& a, const Key& b) {
+        if (a.nan != b.nan) return b.nan;
+        if (!a.nan && a.area != b.area) return a.area < b.area;
+        return a.at < b.at;
+    };
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+    std::sort(keys.begin(), keys.end(), before);
+    std::vector<std::shared_ptr<ViewState>> views;
+    std::vector<std::uint32_t> entries;
+    views.reserve(keys.size());
+    entries.reserve(keys.size());
+    for (const Key& key : keys) {
+        views.push_back(std::move(views_[key.at]));
+        entries.push_back(entryOfView_[key.at]);
+    }
+    views_ = std::move(views);
+    entryOfView_ = std::move(entries);
 }
 
 void OverlapEngine::run() {
     if (rawValue(policy_) == 0) return;
     sortViews();
-    for (const auto& view : views_) visit(view);
+    platform::requireMainThread("OverlapEngine.visit");
+    finishVisit();
+    for (std::size_t at = 0; at < views_.size(); ++at) {
+        if (!beginVisitAt(at)) continue;
+        unsigned work = 0;
+        continueVisit(std::nullopt, work);
+        endVisit();
+    }
+    applyHides();
 }
 
-std::optional<OverlapEngine::Box> OverlapEngine::boxOf(const Entry& entry) const {
-    const auto view = entry.viewState.lock();
-    if (!view) return std::nullopt;
-    const auto rect = view->screenRect(projection_);
+std::optional<platform::Rect> OverlapEngine::rectOf(std::uint32_t entry) {
+    Slot& slot = slots_[entry];
+    const ViewState& view = *slot.view;
+    const MarkerState state = view.markerState();
+    if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE || !view.markerPosition) return std::nullopt;
+    if (!(slot.flags & kProjected)) {
+        point_[entry] = projection_.pointForCoordinate(*view.markerPosition);
+        slot.flags |= kProjected;
+    }
+    return view.screenRectAt(point_[entry]);
+}
+
+std::optional<OverlapEngine::Box> OverlapEngine::boxOf(std::uint32_t entry) {
+    const auto rect = rectOf(entry);
     if (!rect) return std::nullopt;
     // Whole screen points held as floats: rounded to a float first, then down.
-    const auto corner = [](double v) { return std::floor(static_cast<float>(v)); };
-    return std::pair{std::array{corner(rect->minX()), corner(rect->minY())},
-                     std::array{corner(rect->maxX()), corner(rect->maxY())}};
+    const auto corner = [](double v) { return floorToWhole(static_cast<float>(v)); };
+    return Box{corner(rect->minX()), corner(rect->minY()), corner(rect->maxX()), corner(rect->maxY())};
 }
 
-void OverlapEngine::insertEntry(std::size_t entry) {
-    auto& e = entries_[entry];
-    ++e.filing;
-    e.filed = boxOf(e);
-    if (!e.filed) return;
-    const auto [min, max] = *e.filed;
-    const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
-    if (!tree_->built) {  // the first filings wait for buildTree(), which packs them at once
-        tree_->pending.push_back(entry);
-        return;
+const OverlapEngine::Slot& OverlapEngine::factsOf(std::uint32_t entry) {
+    Slot& slot = slots_[entry];
+    if (!(slot.flags & kFacts)) {
+        const ViewState& view = *slot.view;
+        slot.area = view.poiArea;
+        slot.longitude = longitudeOf(view);
+        slot.forceRender = view.forceRender;
+        slot.flags |= kFacts;
     }
-    for (const TreePoint& p :
-         {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]), TreePoint(max[0], min[1])})
-        tree_->rtree.insert({p, filing});
+    return slot;
 }
 
-void OverlapEngine::removeEntry(std::size_t entry) {
-    auto& e = entries_[entry];
-    if (!e.filed) return;
-    e.filed.reset();
-    ++e.filing;
-}
-
-bool OverlapEngine::isCurrent(const Filing& filing) const {
-    const auto& e = entries_[filing.entry];
-    return e.filed && e.filing == filing.filing;
+void OverlapEngine::fileEntry(std::uint32_t entry) {
+    factsOf(entry);  // read while the view is at hand
+    const auto box = boxOf(entry);
+    Slot& slot = slots_[entry];
+    slot.flags |= kMeasured;
+    if (slot.filing && box) {
+        const Box& held = slot.box;
+        if (held.minX == box->minX && held.minY == box->minY && held.maxX == box->maxX && held.maxY == box->maxY)
+            return;  // its corners stand where they are
+    }
+    // Its corners filed so far are passed over from now on.
+    slot.filing = 0;
+    if (!box) return;
+    slot.box = *box;
+    slot.filing = ++lastFiling_;
+    if (!tree_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
+    const Box& b = *box;
+    for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
+        tree_->insert({x, y, entry, slot.filing});
 }
 
 void OverlapEngine::buildTree() {
-    if (tree_->built) return;
-    std::vector<Tree::TreeValue> points;
-    points.reserve(tree_->pending.size() * 4);
-    for (const std::size_t entry : tree_->pending) {
-        const auto& e = entries_[entry];
-        if (!e.filed) continue;
-        const auto [min, max] = *e.filed;
-        const Filing filing{static_cast<std::uint32_t>(entry), e.filing};
-        for (const TreePoint& p : {TreePoint(min[0], min[1]), TreePoint(max[0], max[1]), TreePoint(min[0], max[1]),
-                                   TreePoint(max[0], min[1])})
-            points.push_back({p, filing});
-    }
-    tree_->pending = {};
-    tree_->rtree = Tree::RTree(points.begin(), points.end());
-    tree_->built = true;
+    if (!tree_->built()) tree_->build(slots_);
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
     platform::requireMainThread("OverlapEngine.visit");
-    if (current_) {  // finish the one under way first: visits never interleave
-        continueVisit(std::nullopt);
+    finishVisit();  // visits never interleave
+    const std::uint32_t self = findId(view->id);
+    if (self != kNone && beginVisit(view.get(), self)) {
+        unsigned work = 0;
+        continueVisit(std::nullopt, work);
         endVisit();
     }
-    if (!beginVisit(view)) return;
-    continueVisit(std::nullopt);
-    endVisit();
+    applyHides();
 }
 
 bool OverlapEngine::visitFor(std::chrono::steady_clock::duration budget) {
     platform::requireMainThread("OverlapEngine.visit");
     const auto deadline = std::chrono::steady_clock::now() + budget;
-    while (true) {
-        if (current_) {
-            if (!continueVisit(deadline)) return false;
-            endVisit();
+    // The clock is read every few pieces of work: a visit begun or a corner met.
+    unsigned work = 0;
+    const bool done = [&] {
+        while (true) {
+            if (visit_->active) {
+                if (!continueVisit(deadline, work)) return false;
+                endVisit();
+            }
+            if (nextView_ >= views_.size()) return true;
+            beginVisitAt(nextView_++);
+            if (++work % 16 == 0 && std::chrono::steady_clock::now() >= deadline)
+                return nextView_ >= views_.size() && !visit_->active;
         }
-        if (nextView_ >= views_.size()) return true;
-        beginVisit(views_[nextView_++]);
-        if (std::chrono::steady_clock::now() >= deadline) return nextView_ >= views_.size() && !current_;
-    }
+    }();
+    applyHides();
+    return done;
 }
 
-bool OverlapEngine::beginVisit(const std::shared_ptr<ViewState>& view) {
+void OverlapEngine::finishVisit() {
+    if (!visit_->active) return;
+    unsigned work = 0;
+    continueVisit(std::nullopt, work);
+    endVisit();
+}
+
+bool OverlapEngine::beginVisitAt(std::size_t at) {
+    return beginVisit(views_[at].get(), slots_[entryOfView_[at]].holder);
+}
+
+bool OverlapEngine::beginVisit(const ViewState* view, std::uint32_t self) {
     buildTree();
-    const auto found = entryById_.find(view->id);
-    if (found == entryById_.end() || visitedEntry_[found->second]) return false;
-    const std::size_t self = found->second;
-    const auto box = boxOf(entries_[self]);
+    const Slot& slot = slots_[self];
+    if (slot.flags & kVisited) return false;
+    std::optional<Box> box;
+    if ((slot.flags & (kMeasured | kSharedId)) == kMeasured) {
+        // Its filing follows its box: filed at it, or not filed for want of one. A view that
+        // shares its id may have been changed through the other's entry: it is measured anew.
+        if (slot.filing) box = slot.box;
+    } else {
+        box = boxOf(self);
+    }
     if (!box) return false;  // nothing to meet: not marked visited
-    const TreeBox query(TreePoint(box->first[0], box->first[1]), TreePoint(box->second[0], box->second[1]));
-    current_ = std::make_unique<Visit>();
-    current_->view = view;
-    current_->self = self;
-    current_->next = tree_->rtree.qbegin(bgi::intersects(query));
-    current_->end = tree_->rtree.qend();
+    Visit& v = *visit_;
+    v.active = true;
+    v.view = view;
+    v.self = self;
+    // Its own entry's flags follow the view's state, unless the view is not (only) that entry's.
+    v.readsState = view != slot.view || (slot.flags & kSharedId);
+    tree_->query(*box, v.cursor);
     return true;
 }
 
-bool OverlapEngine::continueVisit(std::optional<std::chrono::steady_clock::time_point> deadline) {
-    Visit& v = *current_;
+bool OverlapEngine::hidden(std::uint32_t entry) const {
+    // A view has one entry unless its id is shared; its entry then knows whether the engine
+    // hid it, and the view was visible when filed.
+    const Slot& slot = slots_[entry];
+    if (slot.flags & kSharedId) return slot.view->markerState() == MarkerState::INVISIBLE;
+    return slot.flags & kHidden;
+}
+
+void OverlapEngine::setState(std::uint32_t entry, MarkerState state) {
+    Slot& slot = slots_[entry];
+    slot.view->setMarkerState(state);
+    slot.flags |= kChanged;
+    if (state == MarkerState::INVISIBLE) slot.flags |= kHidden;
+}
+
+void OverlapEngine::hide(std::uint32_t entry) {
+    Slot& slot = slots_[entry];
+    if (slot.flags & kSharedId) {
+        setState(entry, MarkerState::INVISIBLE);
+        return;
+    }
+    // Hiding reads no state: the setter can wait for the end of the step, where the views
+    // hidden in it are set in the order they lie in memory rather than in the order met.
+    slot.flags |= kChanged | kHidden;
+    pendingHides_.push_back(slot.view);
+}
+
+void OverlapEngine::applyHides() {
+    sortByAddress(pendingHides_, sortScratch_);
+    for (ViewState* view : pendingHides_) view->setMarkerState(MarkerState::INVISIBLE);
+    pendingHides_.clear();
+}
+
+bool OverlapEngine::continueVisit(const Deadline& deadline, unsigned& work) {
+    Visit& v = *visit_;
     // A candidate filed with several corners in the box comes up once per corner. Once the
     // visiting marker is hidden every later candidate would be passed over: the visit ends.
-    for (std::size_t met = 0; v.next != v.end; ++v.next) {
-        if (v.view->markerState() == MarkerState::INVISIBLE) {
-            v.next = v.end;
-            break;
-        }
-        // The clock is read every few corners met, passed over or not, and only between pairs.
-        if (deadline && (++met % 16) == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
-        if (!isCurrent(v.next->second)) continue;
-        const std::size_t candidate = v.next->second.entry;
-        if (candidate == v.self || visitedEntry_[entries_[candidate].holder]) continue;
-        const auto other = entries_[candidate].viewState.lock();
-        if (!other || other->markerState() == MarkerState::INVISIBLE) continue;
+    bool ended = v.readsState && v.view->markerState() == MarkerState::INVISIBLE;
+    while (!ended) {
+        if (deadline && ++work % 16 == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
+        const Corner* corner = tree_->next(v.cursor);
+        if (!corner) break;
+        const std::uint32_t candidate = corner->entry;
+        const Slot& slot = slots_[candidate];
+        if (slot.filing != corner->filing || candidate == v.self) continue;
+        if ((slots_[slot.holder].flags & kVisited) || hidden(candidate)) continue;
         const auto [kept, demoted] = orderPair(v.self, candidate);
         resolve(kept, demoted);
-        for (const std::size_t entry : {kept, demoted})
-            if (!std::exchange(touchedEntry_[entry], 1)) v.touched.push_back(entry);
+        for (const std::uint32_t entry : {kept, demoted}) {
+            if (slots_[entry].flags & kTouched) continue;
+            slots_[entry].flags |= kTouched;
+            touched_.push_back(entry);
+        }
+        ended = v.readsState ? v.view->markerState() == MarkerState::INVISIBLE : (slots_[v.self].flags & kHidden) != 0;
     }
     return true;
 }
 
 void OverlapEngine::endVisit() {
-    const auto v = std::move(current_);
-    v->next = v->end;  // the query lets go of the tree before it changes
-    for (const std::size_t entry : v->touched) {
-        touchedEntry_[entry] = 0;
-        if (entry == v->self) continue;
-        removeEntry(entry);
-        insertEntry(entry);  // an INVISIBLE view has no rectangle and stays out
+    Visit& v = *visit_;
+    v.active = false;
+    for (const std::uint32_t entry : touched_) {
+        Slot& slot = slots_[entry];
+        const std::uint8_t flags = slot.flags;
+        slot.flags &= static_cast<std::uint8_t>(~(kTouched | kChanged));
+        if (entry == v.self) continue;
+        if (flags & kSharedId)
+            fileEntry(entry);  // perhaps changed through another entry of its view
+        else if (flags & kHidden)
+            slot.filing = 0;  // an INVISIBLE view has no box and leaves the tree
+        else if (flags & kChanged)
+            fileEntry(entry);
+        // Otherwise its state, and so its box, is the one it is filed with.
     }
+    touched_.clear();
     // A visited marker is passed over as a candidate from now on: it need not be found again.
-    removeEntry(v->self);
-    visitedEntry_[v->self] = 1;
+    slots_[v.self].filing = 0;
+    slots_[v.self].flags |= kVisited;
 }
 
-const std::string& OverlapEngine::composedText(std::size_t entry) {
-    auto& e = entries_[entry];
-    if (!e.composed) {
-        const auto view = e.viewState.lock();
-        e.composed = composed(view ? view->infoWindowText : std::nullopt);
+std::uint32_t OverlapEngine::composedText(std::uint32_t entry) {
+    Slot& slot = slots_[entry];
+    if (!slot.text) {
+        texts_.push_back(composed(slot.view->infoWindowText));
+        slot.text = static_cast<std::uint32_t>(texts_.size());
     }
-    return *e.composed;
+    return slot.text - 1;
 }
 
-std::pair<std::size_t, std::size_t> OverlapEngine::orderPair(std::size_t visiting, std::size_t candidate) {
-    const auto e = entries_[visiting].viewState.lock();
-    const auto c = entries_[candidate].viewState.lock();
+std::pair<std::uint32_t, std::uint32_t> OverlapEngine::orderPair(std::uint32_t visiting, std::uint32_t candidate) {
+    const Slot& e = factsOf(visiting);
+    const Slot& c = factsOf(candidate);
     const std::pair visitorKept{visiting, candidate};
     const std::pair candidateKept{candidate, visiting};
-    if (e->forceRender) return visitorKept;
-    if (c->forceRender) return candidateKept;
-    if (e->poiArea != c->poiArea) return e->poiArea < c->poiArea ? visitorKept : candidateKept;
-    const std::string& eText = composedText(visiting);
-    const std::string& cText = composedText(candidate);
+    if (e.forceRender) return visitorKept;
+    if (c.forceRender) return candidateKept;
+    if (e.area != c.area) return e.area < c.area ? visitorKept : candidateKept;
+    // Both made before either is read: making one may move the others.
+    const std::uint32_t eIndex = composedText(visiting), cIndex = composedText(candidate);
+    const std::string& eText = texts_[eIndex];
+    const std::string& cText = texts_[cIndex];
     if (eText != cText) return eText < cText ? visitorKept : candidateKept;
-    return longitudeOf(*e) > longitudeOf(*c) ? visitorKept : candidateKept;
+    return e.longitude > c.longitude ? visitorKept : candidateKept;
 }
 
-void OverlapEngine::resolve(std::size_t kept, std::size_t demoted) {
-    const auto vk = entries_[kept].viewState.lock();
-    const auto vd = entries_[demoted].viewState.lock();
+void OverlapEngine::resolve(std::uint32_t kept, std::uint32_t demoted) {
     switch (rawValue(policy_)) {
         case 1:
-            resolveLabelFirst(*vk, *vd);
+            resolveGivingUp(kept, demoted, true);  // the demoted marker gives up its label first
             break;
         case 2:
-            resolveIconFirst(*vk, *vd);
+            resolveGivingUp(kept, demoted, false);  // its icon first
             break;
         case 3:
-            if (!vd->forceRender) vd->setMarkerState(MarkerState::INVISIBLE);
+            if (!factsOf(demoted).forceRender) hide(demoted);
             break;
         default:
             break;  // an unknown policy changes nothing
     }
 }
 
-void OverlapEngine::resolveLabelFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, projection_, -1000);
-    const bool keptShowedLabel = showsLabel(kept.markerState());
-    const bool keptShowsIcon = showsIcon(kept.markerState());
-    if (showsLabel(demoted.markerState()) && !demoted.forceRender) {
-        if (demoted.markerState() == MarkerState::VISIBLE_LABEL || !keptShowsIcon) {
-            demoted.setMarkerState(MarkerState::INVISIBLE);
-            return;
-        }
-        demoted.setMarkerState(MarkerState::VISIBLE_ICON);
-    }
-    const platform::Rect rD = rectOr(demoted, projection_, -2000);
-    if (!intersects(rK, rD)) return;
-    if (keptShowedLabel && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_ICON);
-    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
-        demoted.setMarkerState(MarkerState::INVISIBLE);
-}
+void OverlapEngine::resolveGivingUp(std::uint32_t keptEntry, std::uint32_t demotedEntry, bool labelFirst) {
+    const ViewState& kept = *slots_[keptEntry].view;
+    const ViewState& demoted = *slots_[demotedEntry].view;
+    const bool keptForced = factsOf(keptEntry).forceRender, demotedForced = factsOf(demotedEntry).forceRender;
+    // The part given up first, the one left, and the states showing only one of them.
+    const auto showsFirst = labelFirst ? showsLabel : showsIcon;
+    const auto showsOther = labelFirst ? showsIcon : showsLabel;
+    const MarkerState firstOnly = labelFirst ? MarkerState::VISIBLE_LABEL : MarkerState::VISIBLE_ICON;
+    const MarkerState otherOnly = labelFirst ? MarkerState::VISIBLE_ICON : MarkerState::VISIBLE_LABEL;
+    const auto rectOr = [this](std::uint32_t entry, double fallback) {
+        return rectOf(entry).value_or(platform::Rect{{fallback, fallback}, {1, 1}});
+    };
 
-void OverlapEngine::resolveIconFirst(ViewState& kept, ViewState& demoted) {
-    const platform::Rect rK = rectOr(kept, projection_, -1000);
-    const bool keptShowsLabel = showsLabel(kept.markerState());
-    const bool keptShowedIcon = showsIcon(kept.markerState());
-    if (showsIcon(demoted.markerState()) && !demoted.forceRender) {
-        if (demoted.markerState() == MarkerState::VISIBLE_ICON || !keptShowsLabel) {
-            demoted.setMarkerState(MarkerState::INVISIBLE);
+    const platform::Rect rK = rectOr(keptEntry, -1000);
+    const bool keptShowedFirst = showsFirst(kept.markerState());
+    const bool keptShowsOther = showsOther(kept.markerState());
+    if (showsFirst(demoted.markerState()) && !demotedForced) {
+        if (demoted.markerState() == firstOnly || !keptShowsOther) {
+            setState(demotedEntry, MarkerState::INVISIBLE);
             return;
         }
-        demoted.setMarkerState(MarkerState::VISIBLE_LABEL);
+        setState(demotedEntry, otherOnly);
     }
-    const platform::Rect rD = rectOr(demoted, projection_, -2000);
+    const platform::Rect rD = rectOr(demotedEntry, -2000);
     if (!intersects(rK, rD)) return;
-    if (keptShowedIcon && !kept.forceRender) kept.setMarkerState(MarkerState::VISIBLE_LABEL);
-    if (intersects(rectOr(kept, projection_, -1000), rD) && !demoted.forceRender)
-        demoted.setMarkerState(MarkerState::INVISIBLE);
+    if (keptShowedFirst && !keptForced) setState(keptEntry, otherOnly);
+    if (intersects(rectOr(keptEntry, -1000), rD) && !demotedForced) setState(demotedEntry, MarkerState::INVISIBLE);
 }
 
 }  // namespace hvgm

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/base/geometry.hpp"
 #include "platform/core/hv_collision_handling.hpp"
 #include "platform/mapsdk/projection.hpp"
 #include "render/view_state.hpp"
@@ -19,29 +18,37 @@ namespace hvgm {
 /// Resolves markers that overlap on screen, for one render pass: for each overlapping pair one
 /// marker is kept and the other demoted (label off, icon off, or hidden) by the policy.
 ///
-/// Markers are found through an R-tree of their screen rectangles' corners (node capacity 4),
-/// so a marker meets those with a corner inside its box. Views are visited by area, smallest
-/// first: small places win over large ones. The engine only changes view states' markerState,
-/// through its recording setter.
+/// A marker meets those that have a corner inside its box (its screen rectangle floored to
+/// whole points). Corners are filed as points in an R*-tree of at most four children per node,
+/// the first filings packed at once; a visit queries it once. Views are visited by area,
+/// smallest first: small places win over large ones. The engine only changes view states'
+/// markerState, through its recording setter.
 ///
-/// Cost: a visited marker is never a candidate again and a hidden one has no box, so both
-/// leave the tree; a visit stops looking once its own marker is hidden; the markers a visit
-/// changed are filed again once, when it ends (the candidates of one visit are those the tree
-/// held when the visit began); and each info-window text is normalised once per run. Leaving
-/// the tree only advances the entry's filing count, and a corner of an earlier filing is passed
-/// over when met: taking equal points out of an R-tree searches every node holding one. The
-/// first filings are packed into the tree at once (buildTree). So a run over n markers costs
-/// about n log n, also when they all overlap.
+/// Cost: each position is projected once per run and what decides a pair (forceRender,
+/// poiArea, longitude, the info-window text in canonical composition) is read once per view,
+/// into one flat record per view. A visited marker is never a candidate again and a hidden one
+/// has no box, so both leave the tree; a visit stops looking once its own marker is hidden; the
+/// markers a visit changed are filed again once, when it ends, and only when their box
+/// changed (the candidates of one visit are those filed when it began). Leaving the tree only
+/// retires the entry's filing, and a corner of a retired filing is passed over when met. So a
+/// run over n markers costs about n plus the pairs it meets, also when they all overlap.
+/// Under the hiding policy the setter calls of a step are made as it ends, in the order the
+/// views lie in memory; every call of visit(), visitFor() and run() returns with them made.
+///
+/// Between filing and the end of the run nothing but the engine may change the views: a
+/// view's box, position and deciding values are read when it is filed, and its box again only
+/// after the engine has changed its state.
 ///
 /// Threads: filing (the filing constructor and file()) and visiting run on the main thread;
-/// the deferred constructor and sortViews() on any. run() and visit() are each one
-/// uninterrupted main-thread step; visitFor() cuts the run into steps of a given length, each
-/// ending between two candidate pairs, for callers that must keep the main thread responsive.
+/// the deferred constructor, buildTree() and sortViews() on any, while nothing else uses the
+/// engine. run() and visit() are each one uninterrupted main-thread step; visitFor() cuts the
+/// run into steps of a given length, each ending between two candidate pairs, for callers that
+/// must keep the main thread responsive.
 class OverlapEngine {
   public:
-    /// Files every view's marker in the tree; main thread. Every rectangle of the engine's run
-    /// is measured with `projection` (each view's screenRect under it), so that a camera that
-    /// moves meanwhile cannot mix two; the renderer hands in the map view's at the start.
+    /// Files every view's marker; main thread. Every rectangle of the engine's run is measured
+    /// with `projection` (each view's screenRect under it), so that a camera that moves
+    /// meanwhile cannot mix two; the renderer hands in the map view's at the start.
     OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, const gms::Projection& projection,
                   hv::HVCollisionHandling policy);
     /// Asks for an engine that files nothing yet: file() does it, in as many steps as the caller
@@ -68,8 +75,8 @@ class OverlapEngine {
     void visit(const std::shared_ptr<ViewState>& view);
 
     /// Visits the views in order, from where the last call stopped, until `budget` has passed
-    /// (checked between candidate pairs, so a step may run one pair longer); main thread.
-    /// Returns true once every view has been visited.
+    /// (checked every few candidates, only between pairs, so a step may run a little longer);
+    /// main thread. Returns true once every view has been visited.
     bool visitFor(std::chrono::steady_clock::duration budget);
 
     /// Runs the whole pass on the calling thread, which must be the main thread: sorts, then
@@ -77,40 +84,79 @@ class OverlapEngine {
     void run();
 
   private:
-    using Box = std::pair<std::array<float, 2>, std::array<float, 2>>;
-    struct Entry;
-    struct Tree;
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    // A box in tree coordinates: whole screen points held as floats.
+    struct Box {
+        float minX, minY, maxX, maxY;
+    };
+    // What the engine keeps of one view, by entry (one per view, in construction order): what a
+    // visit reads of a candidate, in one cache line.
+    struct alignas(64) Slot {
+        ViewState* view = nullptr;  // views_ keeps it alive
+        // The filing its corners carry while it is filed; 0 when it is not.
+        std::uint32_t filing = 0;
+        // The entry whose view is the last with the same id: whose visit counts for the id.
+        std::uint32_t holder = 0;
+        std::uint32_t text = 0;  // 1 + index into texts_, 0 until compared
+        std::uint8_t flags = 0;
+        // What decides a pair, read once.
+        bool forceRender = false;
+        double area = 0;
+        double longitude = 0;
+        Box box{};  // the box it was last measured at
+    };
+    class CornerTree;
     struct Visit;
-    struct Filing;
 
-    std::optional<Box> boxOf(const Entry& entry) const;
-    bool isCurrent(const Filing& filing) const;
-    const std::string& composedText(std::size_t entry);
-    std::pair<std::size_t, std::size_t> orderPair(std::size_t visiting, std::size_t candidate);
-    void resolve(std::size_t kept, std::size_t demoted);
-    void resolveLabelFirst(ViewState& kept, ViewState& demoted);
-    void resolveIconFirst(ViewState& kept, ViewState& demoted);
-    void insertEntry(std::size_t entry);
-    void removeEntry(std::size_t entry);
+    std::optional<platform::Rect> rectOf(std::uint32_t entry);
+    std::optional<Box> boxOf(std::uint32_t entry);
+    const Slot& factsOf(std::uint32_t entry);
+    // The index in texts_ of the entry's info-window text in canonical composition.
+    std::uint32_t composedText(std::uint32_t entry);
+    std::uint32_t findId(const std::string& id) const;
+    void indexIds();
+    std::pair<std::uint32_t, std::uint32_t> orderPair(std::uint32_t visiting, std::uint32_t candidate);
+    void resolve(std::uint32_t kept, std::uint32_t demoted);
+    // Policies 1 and 2: the demoted marker gives up its label (or its icon) first; while the two
+    // still meet, the kept one gives up the same part, and then the demoted one goes.
+    void resolveGivingUp(std::uint32_t kept, std::uint32_t demoted, bool labelFirst);
+    // The engine's changes of state, which its entries' flags follow. hide() may leave the
+    // setter to applyHides(), which the end of every visiting call runs.
+    void setState(std::uint32_t entry, MarkerState state);
+    void hide(std::uint32_t entry);
+    void applyHides();
+    bool hidden(std::uint32_t entry) const;
+    // Files the entry at its current box, or takes it out when it has none; a filing at the
+    // box it already holds stays as it is.
+    void fileEntry(std::uint32_t entry);
     // The steps of one visit: begin (false when there is nothing to meet), handle candidates
     // until done or past `deadline` (true when done), end (re-file and leave the tree).
-    bool beginVisit(const std::shared_ptr<ViewState>& view);
-    bool continueVisit(std::optional<std::chrono::steady_clock::time_point> deadline);
+    bool beginVisit(const ViewState* view, std::uint32_t self);
+    bool beginVisitAt(std::size_t at);
+    bool continueVisit(const Deadline& deadline, unsigned& work);
     void endVisit();
+    void finishVisit();
 
     std::vector<std::shared_ptr<ViewState>> views_;
     gms::Projection projection_;
     hv::HVCollisionHandling policy_;
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> entryById_;
-    // The visited ids, by the entry that holds each id in `entryById_`: a flag per entry rather
-    // than a table of ids, so the per-candidate test hashes nothing and a run never stops the
-    // main thread to grow a table.
-    std::vector<char> visitedEntry_;
-    // Entries the visit under way has changed (listed in its `touched`).
-    std::vector<char> touchedEntry_;
-    std::unique_ptr<Tree> tree_;
-    std::unique_ptr<Visit> current_;
+
+    std::vector<Slot> slots_;
+    std::vector<platform::Point> point_;  // by entry: the projected position, once projected
+    std::vector<std::string> texts_;
+    std::vector<std::size_t> idHash_;  // by entry
+    // The entry of each view in visiting order.
+    std::vector<std::uint32_t> entryOfView_;
+    // Open-addressed table of 1 + entry by id; the last view with an id holds its slot.
+    std::vector<std::uint32_t> idSlots_;
+    std::uint32_t lastFiling_ = 0;
+    std::unique_ptr<CornerTree> tree_;
+    std::unique_ptr<Visit> visit_;
+    // Entries the visit under way has changed, each once.
+    std::vector<std::uint32_t> touched_;
+    // Views hidden whose setter has yet to run.
+    std::vector<ViewState*> pendingHides_;
+    std::vector<ViewState*> sortScratch_;
     std::size_t nextView_ = 0;
 };
 

@@ -87,6 +87,14 @@ std::optional<platform::Rect> ViewState::screenRect() const {
 
 std::optional<platform::Rect> ViewState::screenRect(const gms::Projection& projection) const {
     platform::requireMainThread("ViewState.screenRect");
+    // Nothing shown, nothing to project.
+    if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
+    if (!markerPosition) return std::nullopt;
+    return screenRectAt(projection.pointForCoordinate(*markerPosition));
+}
+
+std::optional<platform::Rect> ViewState::screenRectAt(platform::Point point) const {
+    platform::requireMainThread("ViewState.screenRect");
     if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
     if (!markerPosition || !markerIcon || !imageBundle) return std::nullopt;
     platform::Size size;
@@ -102,8 +110,7 @@ std::optional<platform::Rect> ViewState::screenRect(const gms::Projection& proje
             size = imageBundle->both->size();
             break;
     }
-    const platform::Point p = projection.pointForCoordinate(*markerPosition);
-    return platform::Rect{{p.x - size.width * markerAnchor.x, p.y - size.height * markerAnchor.y}, size};
+    return platform::Rect{{point.x - size.width * markerAnchor.x, point.y - size.height * markerAnchor.y}, size};
 }
 
 void ViewState::record(StateOperation operation) { deltaOperations.set(operation, operationFor(operation)); }

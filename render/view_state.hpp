@@ -100,6 +100,10 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     std::optional<platform::Rect> screenRect() const;
     /// The same under a given projection rather than the map view's current one. Main thread.
     std::optional<platform::Rect> screenRect(const gms::Projection& projection) const;
+    /// The same with the marker's position already projected to `point` (screen points): for
+    /// callers that follow one marker through several states under one camera and so project
+    /// its position once. Still none without a position. Main thread.
+    std::optional<platform::Rect> screenRectAt(platform::Point point) const;
 
     /// Records `operation`, replacing a pending one of the same kind.
     void record(StateOperation operation);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,128 @@ TEST_F(OverlapCrowdTest, RunInStepsEndsAsOneRunDoes) {
         EXPECT_GT(steps, 1u);
         EXPECT_EQ(statesOf(stepped), statesOf(whole));
     }
+}
+
+// When every visitor has the smaller area it wins each pair, so hiding needs no particular
+// order among candidates: each visible marker, by area, hides every unvisited visible marker
+// with a corner in its box. A search that misses corners (at cell borders, outside the first
+// filings' extent, in boxes spanning many cells, filed after the layout) leaves a difference.
+struct HidingCase {
+    const char* name;
+    int markers;
+    double spread;     // points square over which the markers lie
+    double lateShare;  // share of markers filed after the tree is packed
+    bool outliers;     // a few markers thousands of points away
+    bool nonFinite;    // one marker at a position that projects to NaN
+};
+
+void PrintTo(const HidingCase& c, std::ostream* os) { *os << c.name; }
+
+class OverlapHidingTest : public OverlapEngineTest, public ::testing::WithParamInterface<HidingCase> {};
+
+TEST_P(OverlapHidingTest, HidingMatchesAPairwiseSearch) {
+    const HidingCase c = GetParam();
+    unsigned seed = 99;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const std::array sizes = {image(6, 6), image(24, 24), image(90, 30), image(240, 160)};
+    std::vector<std::shared_ptr<ViewState>> views;
+    std::vector<int> areas(c.markers);
+    std::iota(areas.begin(), areas.end(), 0);
+    for (int i = c.markers - 1; i > 0; --i) std::swap(areas[i], areas[next(i + 1)]);
+    for (int i = 0; i < c.markers; ++i) {
+        double x = 50 + next(100000) * c.spread / 100000, y = 50 + next(100000) * c.spread / 100000;
+        if (c.outliers && i % 97 == 0) x += 5000.0 * (1 + i % 3);
+        auto v = view("m" + std::to_string(i), x, y, S::VISIBLE_ICON, areas[i]);
+        v->imageBundle = hvgm::IconLabelBundle::make(sizes[next(16) == 0 ? 3 : next(3)], nullptr,
+                                                     hvgm::HVLabelPosition::labelRightOfIcon);
+        v->setMarkerState(S::VISIBLE_ICON);
+        views.push_back(v);
+    }
+    if (c.nonFinite) views[c.markers / 2]->markerPosition->latitude = std::numeric_limits<double>::quiet_NaN();
+
+    // The pairwise search, on the boxes as they stand before the run.
+    std::vector<std::optional<std::array<float, 4>>> boxes;
+    for (const auto& v : views) {
+        const auto r = v->screenRect();
+        const auto f = [](double d) { return std::floor(static_cast<float>(d)); };
+        boxes.push_back(r ? std::optional(std::array{f(r->minX()), f(r->minY()), f(r->maxX()), f(r->maxY())})
+                          : std::nullopt);
+    }
+    std::vector<int> byArea(c.markers);
+    for (int i = 0; i < c.markers; ++i) byArea[areas[i]] = i;
+    std::vector<S> expected(c.markers, S::VISIBLE_ICON);
+    std::vector<bool> gone(c.markers, false);
+    for (const int i : byArea) {
+        if (gone[i] || !boxes[i]) continue;
+        gone[i] = true;
+        const auto& b = *boxes[i];
+        for (int j = 0; j < c.markers; ++j) {
+            if (gone[j] || !boxes[j]) continue;
+            const auto& o = *boxes[j];
+            for (const auto& [x, y] : {std::pair{o[0], o[1]}, {o[2], o[3]}, {o[0], o[3]}, {o[2], o[1]}}) {
+                if (x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]) {
+                    gone[j] = true;
+                    expected[j] = S::INVISIBLE;
+                    break;
+                }
+            }
+        }
+    }
+
+    OverlapEngine engine(views, f.mapView->projection(), HVCollisionHandling::hide, OverlapEngine::DeferFiling{});
+    const auto early = static_cast<std::size_t>(c.markers * (1 - c.lateShare));
+    engine.file(0, early);
+    engine.buildTree();
+    engine.file(early, views.size());
+    engine.sortViews();
+    while (!engine.visitFor(std::chrono::microseconds(50))) {
+    }
+    std::vector<S> states;
+    for (const auto& v : views) states.push_back(v->markerState());
+    EXPECT_EQ(states, expected);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), S::INVISIBLE), c.markers / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OverlapHidingTest,
+                         ::testing::Values(HidingCase{"spread", 3000, 1500, 0, false, false},
+                                           HidingCase{"crowded", 1500, 120, 0, false, false},
+                                           HidingCase{"filed_after_layout", 2000, 900, 0.5, false, false},
+                                           HidingCase{"far_outliers", 2000, 900, 0.2, true, false},
+                                           HidingCase{"non_finite_position", 800, 300, 0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A marker that gives up its label shrinks and is filed again at its new box: a later visit
+// must not meet it by a corner of the box it had. Here "shrinking" loses its label to "kept"
+// and keeps only its icon; "later" has a corner of the old box, none of the new one, inside
+// its own, and would lose its label to a marker it no longer overlaps.
+TEST_F(OverlapEngineTest, MarkerThatShrankIsMetAtItsNewBoxOnly) {
+    auto kept = view("kept", 100, 100, S::VISIBLE_ICON, 4);
+    auto later = view("later", 95, 115, S::VISIBLE_ICON_LABEL, 5);
+    auto shrinking = view("shrinking", 140, 100, S::VISIBLE_ICON_LABEL, 5);
+    run({kept, later, shrinking}, HVCollisionHandling::removeLabelFirst);
+    EXPECT_EQ(kept->markerState(), S::VISIBLE_ICON);
+    EXPECT_EQ(shrinking->markerState(), S::VISIBLE_ICON);
+    EXPECT_EQ(later->markerState(), S::VISIBLE_ICON_LABEL);
+}
+
+// A visit leaves what it decided set on the views when it returns, as a caller that visits view
+// by view reads them between visits.
+TEST_F(OverlapEngineTest, VisitReturnsWithItsLosersHidden) {
+    auto small = view("small", 100, 100, S::VISIBLE_ICON, 1);
+    auto large = view("large", 105, 100, S::VISIBLE_ICON, 2);
+    auto apart = view("apart", 400, 100, S::VISIBLE_ICON, 3);
+    OverlapEngine engine({large, small, apart}, f.mapView->projection(), HVCollisionHandling::hide);
+    engine.sortViews();
+    engine.visit(small);
+    EXPECT_EQ(large->markerState(), S::INVISIBLE);
+    EXPECT_EQ(apart->markerState(), S::VISIBLE_ICON);
+    engine.visit(large);  // hidden: meets nothing
+    engine.visit(apart);
+    EXPECT_EQ(small->markerState(), S::VISIBLE_ICON);
+    EXPECT_EQ(apart->markerState(), S::VISIBLE_ICON);
 }
 
 // End to end: a pass with collision handling on leaves one of two stacked markers drawn.
