@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -121,6 +122,12 @@ struct Corner {
 // has passed is skipped when met, which is cheaper than finding it in the tree again. A corner
 // with a NaN coordinate lies in no box and is not filed.
 class OverlapEngine::CornerTree {
+    using Point = bg::model::point<float, 2, bg::cs::cartesian>;
+    using QueryBox = bg::model::box<Point>;
+    using Value = std::pair<Point, std::uint32_t>;  // a corner's point and its index in laterCorners_
+    using Later = bgi::rtree<Value, bgi::rstar<4>>;
+    using LaterQuery = Later::const_query_iterator;
+
   public:
     bool built() const { return built_; }
 
@@ -156,37 +163,70 @@ class OverlapEngine::CornerTree {
 
     void insert(const Corner& corner) {
         if (std::isnan(corner.x) || std::isnan(corner.y)) return;
-        corners_.push_back(corner);
-        later_.insert({Point(corner.x, corner.y), static_cast<std::uint32_t>(corners_.size() - 1)});
+        // In chunks, apart from the packed ones: a marker may be filed again many times in a
+        // crowd, and growing one array would copy every corner filed so far in one visit step.
+        laterCorners_.push_back(corner);
+        later_.insert({Point(corner.x, corner.y), static_cast<std::uint32_t>(laterCorners_.size() - 1)});
     }
 
-    // The corners of one query, found when it starts: the trees do not change while a visit
-    // reads them. Kept by the visit, so that its room is reused from one query to the next.
+    // Where a query stands: its box, the packed nodes still to look into, the leaf it is
+    // reading and, once the packed tree is done, its place among the later corners. The trees
+    // do not change while a visit reads them, and a visit reads as far as its step allows, so
+    // a query that meets many corners is never read in one go. Kept by the visit, so that its
+    // room is reused from one query to the next.
     struct Cursor {
-        std::vector<std::uint32_t> found;  // in corners_
-        std::size_t at = 0;
+        Box box{};
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> nodes;  // (level, node) to look into
+        std::uint32_t at = 0, end = 0;                               // the leaf's corners still to read, in corners_
+        std::optional<LaterQuery> later;
     };
 
-    // Every corner inside the box, borders included.
     void query(const Box& box, Cursor& c) const {
-        c.found.clear();
-        c.found.reserve(kQueryReserve);
-        c.at = 0;
-        queryPacked(box, c.found);
-        if (later_.empty()) return;
-        const QueryBox area(Point(box.minX, box.minY), Point(box.maxX, box.maxY));
-        for (auto it = later_.qbegin(bgi::covered_by(area)); it != later_.qend(); ++it) c.found.push_back(it->second);
+        c.box = box;
+        c.nodes.clear();
+        c.at = c.end = 0;
+        c.later.reset();
+        if (packed_ == 0) return;
+        const auto top = static_cast<std::uint32_t>(levels_.size() - 1);
+        for (auto node = static_cast<std::uint32_t>(levels_.back().size()); node > 0;) c.nodes.push_back({top, --node});
     }
 
-    // The next corner inside the cursor's box, or null when there is none left.
-    const Corner* next(Cursor& c) const { return c.at < c.found.size() ? &corners_[c.found[c.at++]] : nullptr; }
+    // The next corner inside the cursor's box, borders included, or null when there is none left.
+    const Corner* next(Cursor& c) const {
+        const Box& box = c.box;
+        while (true) {
+            while (c.at < c.end) {
+                const Corner& k = corners_[c.at++];
+                if (k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY) return &k;
+            }
+            if (c.nodes.empty()) break;
+            // Depth first, children in order.
+            const auto [level, node] = c.nodes.back();
+            c.nodes.pop_back();
+            if (!meets(levels_[level][node], box)) continue;
+            const auto first = static_cast<std::uint32_t>(node * kChildren);
+            if (level == 0) {
+                c.at = first;
+                c.end = std::min(packed_, first + static_cast<std::uint32_t>(kChildren));
+                continue;
+            }
+            const auto below = static_cast<std::uint32_t>(levels_[level - 1].size());
+            for (std::uint32_t child = std::min(below, first + static_cast<std::uint32_t>(kChildren)); child > first;)
+                c.nodes.push_back({level - 1, --child});
+        }
+        if (later_.empty()) return nullptr;
+        if (!c.later) {
+            const QueryBox area(Point(box.minX, box.minY), Point(box.maxX, box.maxY));
+            c.later = later_.qbegin(bgi::covered_by(area));
+        }
+        if (*c.later == later_.qend()) return nullptr;
+        const std::uint32_t index = (*c.later)->second;
+        ++*c.later;
+        return &laterCorners_[index];
+    }
 
   private:
-    using Point = bg::model::point<float, 2, bg::cs::cartesian>;
-    using QueryBox = bg::model::box<Point>;
-    using Value = std::pair<Point, std::uint32_t>;  // a corner's point and its index in corners_
     static constexpr std::size_t kChildren = 4;
-    static constexpr std::size_t kQueryReserve = 100;
     static constexpr float kInf = std::numeric_limits<float>::infinity();
 
     static bool meets(const Box& a, const Box& b) {
@@ -230,35 +270,12 @@ class OverlapEngine::CornerTree {
         for (std::size_t i = 0; i < corners_.size(); ++i) corners_[i] = items[i].second;
     }
 
-    void queryPacked(const Box& box, std::vector<std::uint32_t>& found) const {
-        if (packed_ == 0) return;
-        // Depth-first over (level, node); each level adds at most four nodes to the stack.
-        std::array<std::pair<std::uint32_t, std::uint32_t>, 4 * 32> stack;
-        std::size_t top = 0;
-        const auto levelCount = static_cast<std::uint32_t>(levels_.size());
-        for (std::uint32_t node = 0; node < levels_.back().size(); ++node) stack[top++] = {levelCount - 1, node};
-        while (top > 0) {
-            const auto [level, node] = stack[--top];
-            if (!meets(levels_[level][node], box)) continue;
-            const std::uint32_t first = node * kChildren;
-            if (level == 0) {
-                for (std::uint32_t i = first; i < std::min<std::uint32_t>(packed_, first + kChildren); ++i) {
-                    const Corner& k = corners_[i];
-                    if (k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY) found.push_back(i);
-                }
-                continue;
-            }
-            const auto below = static_cast<std::uint32_t>(levels_[level - 1].size());
-            for (std::uint32_t child = std::min(below, first + static_cast<std::uint32_t>(kChildren)); child > first;)
-                stack[top++] = {level - 1, --child};
-        }
-    }
-
     bool built_ = false;
-    std::vector<Corner> corners_;  // the packed ones first, in tile order, then the later ones
+    std::vector<Corner> corners_;      // the packed ones, in the curve's order
+    std::deque<Corner> laterCorners_;  // by their index in later_
     std::uint32_t packed_ = 0;
     std::vector<std::vector<Box>> levels_;  // node boxes, leaves first; the last level holds at most four
-    bgi::rtree<Value, bgi::rstar<4>> later_;
+    Later later_;
 };
 
 // A visit under way: its view, its entry, and where it stands among the corners the tree held
@@ -288,6 +305,9 @@ OverlapEngine::OverlapEngine(std::vector<std::shared_ptr<ViewState>> views, cons
         entryOfView_[e] = e;
     }
     point_.resize(n);
+    // Room for every text up front: each entry composes its text at most once, and growing the
+    // list in a visit step would move every text composed so far at once.
+    texts_.reserve(n);
     indexIds();
 }
 
