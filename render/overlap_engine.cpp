@@ -78,7 +78,23 @@ constexpr std::size_t kLookAhead = 8;
 
 void prefetch(const void* p) { __builtin_prefetch(p); }
 
-// Sorts pointers by address: a radix sort over the bits in which they differ, in linear time.
+// Sorts items stably by the bits [first, end) of key(item), in linear time: a least-significant
+// digit radix sort, eleven bits a pass. `scratch` is room the passes reuse.
+template <class Item, class Key>
+void radixSort(std::vector<Item>& items, std::vector<Item>& scratch, Key key, int first, int end) {
+    constexpr int kDigit = 11;
+    scratch.resize(items.size());
+    for (int shift = first; shift < end; shift += kDigit) {
+        std::array<std::uint32_t, (1u << kDigit) + 1> start{};
+        const auto digit = [&](const Item& item) { return (key(item) >> shift) & ((1u << kDigit) - 1); };
+        for (const Item& item : items) ++start[digit(item) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const Item& item : items) scratch[start[digit(item)]++] = item;
+        items.swap(scratch);
+    }
+}
+
+// Sorts pointers by address: a radix sort over the bits in which they differ.
 template <class T>
 void sortByAddress(std::vector<T*>& items, std::vector<T*>& scratch) {
     const auto less = std::less<const T*>{};
@@ -89,21 +105,10 @@ void sortByAddress(std::vector<T*>& items, std::vector<T*>& scratch) {
     }
     const auto [low, high] = std::minmax_element(items.begin(), items.end(), less);
     const auto base = reinterpret_cast<std::uintptr_t>(*low);
+    const auto offset = [base](T* item) { return reinterpret_cast<std::uintptr_t>(item) - base; };
     std::uintptr_t differ = 0;
-    for (T* item : items) differ |= reinterpret_cast<std::uintptr_t>(item) - base;
-    const int first = std::countr_zero(differ), end = std::bit_width(reinterpret_cast<std::uintptr_t>(*high) - base);
-    constexpr int kDigit = 11;
-    scratch.resize(items.size());
-    for (int shift = first; shift < end; shift += kDigit) {
-        std::array<std::uint32_t, (1u << kDigit) + 1> start{};
-        const auto digit = [&](T* item) {
-            return ((reinterpret_cast<std::uintptr_t>(item) - base) >> shift) & ((1u << kDigit) - 1);
-        };
-        for (T* item : items) ++start[digit(item) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (T* item : items) scratch[start[digit(item)]++] = item;
-        items.swap(scratch);
-    }
+    for (T* item : items) differ |= offset(item);
+    radixSort(items, scratch, offset, std::countr_zero(differ), std::bit_width(offset(*high)));
 }
 
 }  // namespace
@@ -253,20 +258,13 @@ class OverlapEngine::CornerTree {
             v = (v | (v << 2)) & 0x33333333u;
             return (v | (v << 1)) & 0x55555555u;
         };
-        std::vector<std::pair<std::uint32_t, Corner>> items(corners_.size()), scratch(corners_.size());
+        std::vector<std::pair<std::uint32_t, Corner>> items(corners_.size()), scratch;
         for (std::size_t i = 0; i < corners_.size(); ++i) {
             const Corner& k = corners_[i];
             items[i] = {spread(lattice(k.x, minX, maxX)) | spread(lattice(k.y, minY, maxY)) << 1, k};
         }
-        constexpr int kDigit = 11;
-        for (int shift = 0; shift < 32; shift += kDigit) {
-            std::array<std::uint32_t, (1u << kDigit) + 1> start{};
-            const auto digit = [shift](const auto& item) { return (item.first >> shift) & ((1u << kDigit) - 1); };
-            for (const auto& item : items) ++start[digit(item) + 1];
-            std::partial_sum(start.begin(), start.end(), start.begin());
-            for (const auto& item : items) scratch[start[digit(item)]++] = item;
-            items.swap(scratch);
-        }
+        radixSort(
+            items, scratch, [](const auto& item) { return item.first; }, 0, 32);
         for (std::size_t i = 0; i < corners_.size(); ++i) corners_[i] = items[i].second;
     }
 
