@@ -183,7 +183,7 @@ class Renderer::Pass {
                 co_await updateAndApplyInWaves(self, main, pool, groups);
                 co_return;
             }
-            co_await updateRange(pool, groups, 0, groups.size());
+            co_await updateRange(main, pool, groups, 0, groups.size());
             co_await onMainSliced(main, groups.size(), [&](std::size_t i) {
                 if (groups[i].created) self->emplaceView(groups[i].id, groups[i].state);
             });
@@ -221,21 +221,27 @@ class Renderer::Pass {
     }
 
     // Updates the view states of groups [first, last) across the pool; every thread takes
-    // every n-th group, so that slow and quick models spread evenly.
-    static Task<void> updateRange(platform::BackgroundPool& pool, std::vector<IdGroup>& groups, std::size_t first,
-                                  std::size_t last) {
+    // every n-th group, so that slow and quick models spread evenly. What the updates post to
+    // the main thread (the markers' info-window anchors, one per update) goes there as one item
+    // per chunk, before the chunk ends and so before any step that applies these views.
+    static Task<void> updateRange(platform::MainQueue& main, platform::BackgroundPool& pool,
+                                  std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
         const std::size_t chunks = std::min<std::size_t>(last - first, pool.threadCount() * 4);
         std::vector<Task<void>> tasks;
         tasks.reserve(chunks);
         for (std::size_t c = 0; c < chunks; ++c) {
-            tasks.push_back(
-                [](std::vector<IdGroup>& all, std::size_t from, std::size_t to, std::size_t step) -> Task<void> {
+            tasks.push_back([](platform::MainQueue& main, std::vector<IdGroup>& all, std::size_t from, std::size_t to,
+                               std::size_t step) -> Task<void> {
+                {
+                    // Ends before the coroutine could move to another thread.
+                    const platform::MainQueue::Batch posts(main);
                     for (std::size_t i = from; i < to; i += step) {
                         if (!all[i].state) continue;
                         for (const auto* model : all[i].models) all[i].state->update(*model);
                     }
-                    co_return;
-                }(groups, first + c, last, chunks));
+                }
+                co_return;
+            }(main, groups, first + c, last, chunks));
         }
         co_await platform::async::whenAll(pool, std::move(tasks));
     }
@@ -257,12 +263,12 @@ class Renderer::Pass {
         const std::size_t wave = std::max<std::size_t>(pool.threadCount(), 1) * kWaveGroupsPerThread;
         const std::size_t count = groups.size();
         if (count == 0) co_return;
-        co_await updateRange(pool, groups, 0, std::min(wave, count));
+        co_await updateRange(main, pool, groups, 0, std::min(wave, count));
         for (std::size_t first = 0; first < count; first += wave) {
             const std::size_t last = std::min(count, first + wave);
             std::vector<Task<void>> both;
             both.push_back(applyRange(self, main, groups, first, last));
-            if (last < count) both.push_back(updateRange(pool, groups, last, std::min(count, last + wave)));
+            if (last < count) both.push_back(updateRange(main, pool, groups, last, std::min(count, last + wave)));
             co_await platform::async::whenAll(pool, std::move(both));
         }
     }

@@ -104,6 +104,13 @@ struct PolygonSet {
 void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
     if (!set.geometries || !set.zIndex || set.geometries->empty()) return;
     for (const auto& path : *set.geometries) {
+        // A polygon whose path has exactly these coordinates has this path's text as well, so
+        // a path that is already drawn (every path of an unchanged model) is found without
+        // encoding it.
+        const bool drawn = std::any_of(set.polygons.begin(), set.polygons.end(), [&](const auto& polygon) {
+            return polygon->path() && polygon->path()->coordinates() == path.coordinates();
+        });
+        if (drawn) continue;
         // Reading keeps out rings the format cannot hold; one that has no text has no identity.
         auto encoded = path.encodedPath();
         if (!encoded) continue;

@@ -16,6 +16,9 @@ namespace {
 
 std::atomic<std::thread::id> gMainThread{};
 
+// The batch the calling thread gathers posts into, innermost first.
+thread_local MainQueue::Batch* tBatch = nullptr;
+
 std::mutex gHandlerMutex;
 ThreadViolationHandler gHandler;
 
@@ -69,6 +72,16 @@ MainQueue::~MainQueue() {
 }
 
 void MainQueue::post(std::function<void()> work) {
+    for (auto* batch = tBatch; batch; batch = batch->outer_) {
+        if (&batch->queue_ == this) {
+            batch->work_.push_back(std::move(work));
+            return;
+        }
+    }
+    postNow(std::move(work));
+}
+
+void MainQueue::postNow(std::function<void()> work) {
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->closed) {
@@ -77,6 +90,32 @@ void MainQueue::post(std::function<void()> work) {
         }
     }
     // Dropped outside the lock: destroying the work may post in turn.
+}
+
+MainQueue::Batch::Batch(MainQueue& queue) : queue_(queue), outer_(tBatch) { tBatch = this; }
+
+MainQueue::Batch::~Batch() {
+    tBatch = outer_;
+    if (!work_.empty()) queue_.post(gathered(queue_, std::move(work_)));
+}
+
+// Runs the gathered work in order. When an item throws, the items after it still run, as the
+// next item of the queue, and the failure reaches the pump as a lone item's would.
+std::function<void()> MainQueue::Batch::gathered(MainQueue& queue, std::vector<std::function<void()>> work) {
+    return [&queue, work = std::move(work)]() mutable {
+        for (std::size_t i = 0; i < work.size(); ++i) {
+            try {
+                work[i]();
+            } catch (...) {
+                if (i + 1 < work.size()) {
+                    queue.postNow(
+                        gathered(queue, {std::make_move_iterator(work.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                                         std::make_move_iterator(work.end())}));
+                }
+                throw;
+            }
+        }
+    };
 }
 
 // Only the main thread closes the queue, so it reads `closed` without the lock: a pump never

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -34,8 +35,30 @@ class MainQueue {
     MainQueue& operator=(const MainQueue&) = delete;
 
     /// Enqueues `work`; callable from any thread. Once the queue is closed the work is
-    /// destroyed unrun, on the calling thread.
+    /// destroyed unrun, on the calling thread. While the calling thread holds a Batch of this
+    /// queue, the work joins the batch instead.
     void post(std::function<void()> work);
+
+    /// Gathers what the constructing thread posts to the queue while the batch lives, and posts
+    /// it as one item when the batch ends; the main thread runs the gathered work in posting
+    /// order. For a background loop that posts many small items: the loop takes the queue's
+    /// lock once, and the main thread runs them in one go instead of one pump each. Work that
+    /// sync() posts is never gathered, since its caller waits for it. Batches nest; a batch
+    /// must end on the thread that made it.
+    class Batch {
+      public:
+        explicit Batch(MainQueue& queue);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        friend class MainQueue;
+        static std::function<void()> gathered(MainQueue& queue, std::vector<std::function<void()>> work);
+        MainQueue& queue_;
+        Batch* outer_;
+        std::vector<std::function<void()>> work_;
+    };
 
     /// Runs `work` on the main thread and returns its result: inline when already there,
     /// otherwise it is posted and the caller blocks until the main thread has run it. Never
@@ -48,7 +71,7 @@ class MainQueue {
         // breaks and the waiting caller wakes instead of blocking for ever.
         auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::forward<F>(work));
         auto result = task->get_future();
-        post([task = std::move(task)] { (*task)(); });
+        postNow([task = std::move(task)] { (*task)(); });
         try {
             return result.get();
         } catch (const std::future_error& e) {
@@ -82,6 +105,7 @@ class MainQueue {
     void* nativeContext();
 
   private:
+    void postNow(std::function<void()> work);
     void close();
 
     struct Impl;

@@ -40,6 +40,45 @@ TEST(MainQueue, SyncRunsInlineOnTheMainThreadAndHopsFromElsewhere) {
     EXPECT_TRUE(future.get());
 }
 
+// What one background item posts: three items into two nested batches, a synchronous hop in the
+// middle, and one more item after it.
+void postBatches(platform::MainQueue& main, std::vector<int>& order, int& seenBySync) {
+    const platform::MainQueue::Batch outer(main);
+    main.post([&] { order.push_back(1); });
+    {
+        const platform::MainQueue::Batch inner(main);
+        main.post([&] { order.push_back(2); });
+        main.post([] { throw std::runtime_error("item 3 fails"); });
+        main.post([&] { order.push_back(4); });
+    }
+    main.sync([&] { seenBySync = static_cast<int>(order.size()); });
+    main.post([&] { order.push_back(5); });
+}
+
+// A batch turns a background thread's posts into one item that keeps their order, nested
+// batches included; a synchronous hop inside a batch is not held back (its caller would wait
+// for ever); and an item that throws leaves the items after it to run on the next pump.
+TEST(MainQueue, BatchPostsGatheredWorkAsOneItemInOrder) {
+    platform::Dispatcher dispatcher(1);
+    auto& main = dispatcher.main();
+    std::vector<int> order;
+    int seenBySync = -1;  // written on the main thread
+    std::promise<void> posted;
+    auto postedAll = posted.get_future();
+    dispatcher.background().post([&] {
+        postBatches(main, order, seenBySync);
+        posted.set_value();
+    });
+    // Stops right after the hop: pumpUntil looks at its condition after every item.
+    ASSERT_TRUE(main.pumpUntil([&] { return seenBySync >= 0; }, 10s));
+    EXPECT_EQ(seenBySync, 0);  // the hop ran while everything else was still held
+    postedAll.wait();
+    EXPECT_THROW(main.pumpOne(), std::runtime_error);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(main.pump(), 2u);  // what was left of the inner batch, then of the outer one
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 5}));
+}
+
 TEST(SerialQueue, RunsOneItemAtATimeInPostingOrder) {
     platform::Dispatcher dispatcher(4);
     platform::SerialQueue queue(dispatcher.link(), "test.serial");
