@@ -62,12 +62,32 @@ platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::
     });
 }
 
+namespace {
+
+using Key = hv::HVModelPropertyKey;
+
+constexpr std::array kInputKeys{Key::markerLabel,   Key::labelSize,      Key::labelFont,      Key::labelColor,
+                                Key::labelOpacity,  Key::labelHaloWidth, Key::labelHaloColor, Key::labelHaloBlur,
+                                Key::labelMaxWidth, Key::labelAnchor};
+static_assert(kInputKeys.size() == std::tuple_size_v<decltype(MarkerImageInputs::properties)>);
+
+}  // namespace
+
+bool MarkerImageInputs::matches(const hv::HVViewModel& model) const {
+    if (hasMarker != model.marker.has_value()) return false;
+    if (icon != model.imageAddress(hv::HVModelData::icon) || scale != platform::mainScreenScale()) return false;
+    if (!model.marker)
+        return std::none_of(properties.begin(), properties.end(), [](const auto& p) { return p.has_value(); });
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i) {
+        const auto it = model.marker->properties.find(kInputKeys[i]);
+        const bool present = it != model.marker->properties.end();
+        if (present != properties[i].has_value() || (present && !(it->second == *properties[i]))) return false;
+    }
+    return true;
+}
+
 MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
-    using Key = hv::HVModelPropertyKey;
-    static constexpr std::array kKeys{Key::markerLabel,   Key::labelSize,      Key::labelFont,      Key::labelColor,
-                                      Key::labelOpacity,  Key::labelHaloWidth, Key::labelHaloColor, Key::labelHaloBlur,
-                                      Key::labelMaxWidth, Key::labelAnchor};
-    static_assert(kKeys.size() == std::tuple_size_v<decltype(MarkerImageInputs::properties)>);
+    const auto& kKeys = kInputKeys;
     MarkerImageInputs inputs;
     inputs.hasMarker = model.marker.has_value();
     if (model.marker) {
@@ -76,7 +96,7 @@ MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
             if (it != model.marker->properties.end()) inputs.properties[i] = it->second;
         }
     }
-    inputs.icon = model.image(hv::HVModelData::icon).get();
+    inputs.icon = model.imageAddress(hv::HVModelData::icon);
     inputs.scale = platform::mainScreenScale();
     return inputs;
 }

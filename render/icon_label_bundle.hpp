@@ -55,6 +55,8 @@ using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
 /// NaN opacity never equals itself and so always draws anew. Any thread.
 struct MarkerImageInputs {
     static MarkerImageInputs read(const hv::HVViewModel& model);
+    /// Whether `model` would read as these inputs; copies nothing.
+    bool matches(const hv::HVViewModel& model) const;
 
     bool hasMarker = false;
     std::array<std::optional<hv::HVPropertyValue>, 10> properties;

@@ -26,10 +26,9 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
     if (markerState() != MarkerState::INVISIBLE) {
         // Drawn anew only when something it is drawn from changed: an unchanged marker keeps
         // its image objects, so the map is not handed a new icon for the same pixels.
-        auto inputs = MarkerImageInputs::read(model);
-        if (!imageBundle || !imageInputs_ || *imageInputs_ != inputs) {
+        if (!imageBundle || !imageInputs_ || !imageInputs_->matches(model)) {
             imageBundle = readImageBundle(model);
-            imageInputs_ = std::move(inputs);
+            imageInputs_ = MarkerImageInputs::read(model);
         }
         const auto bundle = imageBundle;
         if (bundle->both) {
@@ -119,7 +118,7 @@ void ViewState::sendInfoWindowAnchor(platform::Point anchor) {
 MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {
     if (!model.marker) return MarkerState::INVISIBLE;
     const bool hasLabel = model.marker->has(Key::markerLabel);  // any type counts
-    const bool hasIcon = model.image(hv::HVModelData::icon) != nullptr;
+    const bool hasIcon = model.imageAddress(hv::HVModelData::icon) != nullptr;
     if (hasIcon && hasLabel) return MarkerState::VISIBLE_ICON_LABEL;
     if (hasIcon) return MarkerState::VISIBLE_ICON;
     if (hasLabel) return MarkerState::VISIBLE_LABEL;

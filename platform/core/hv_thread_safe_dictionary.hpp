@@ -1,17 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace hv {
 
 /// The core SDK's dictionary that any thread may read and write without a lock of its own:
-/// readers share, writers are exclusive. The label names it in diagnostics.
+/// readers share, writers are exclusive. The label names it in diagnostics. The entries sit in
+/// one array in insertion order and are found by a scan: the dictionaries it serves hold a few
+/// dozen entries at most, where a scan of one block beats following a hash table's nodes.
 template <class Key, class Value>
 class HVThreadSafeDictionary {
   public:
@@ -19,12 +21,16 @@ class HVThreadSafeDictionary {
 
     void set(const Key& key, Value value) {
         std::unique_lock lock(mutex_);
-        entries_.insert_or_assign(key, std::move(value));
+        if (const auto it = find(key); it != entries_.end()) {
+            it->second = std::move(value);
+        } else {
+            entries_.emplace_back(key, std::move(value));
+        }
     }
 
     std::optional<Value> get(const Key& key) const {
         std::shared_lock lock(mutex_);
-        const auto it = entries_.find(key);
+        const auto it = find(key);
         if (it == entries_.end()) return std::nullopt;
         return it->second;
     }
@@ -40,18 +46,20 @@ class HVThreadSafeDictionary {
     /// The entries as key and value, in no particular order.
     std::vector<std::pair<Key, Value>> items() const {
         std::shared_lock lock(mutex_);
-        return {entries_.begin(), entries_.end()};
+        return entries_;
     }
 
     /// Inserts `key` with `value` unless present; true when it was inserted.
     bool insert(const Key& key, Value value) {
         std::unique_lock lock(mutex_);
-        return entries_.emplace(key, std::move(value)).second;
+        if (find(key) != entries_.end()) return false;
+        entries_.emplace_back(key, std::move(value));
+        return true;
     }
 
     bool contains(const Key& key) const {
         std::shared_lock lock(mutex_);
-        return entries_.contains(key);
+        return find(key) != entries_.end();
     }
 
     std::size_t size() const {
@@ -67,9 +75,16 @@ class HVThreadSafeDictionary {
     const std::string& label() const { return label_; }
 
   private:
+    auto find(const Key& key) {
+        return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+    }
+    auto find(const Key& key) const {
+        return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+    }
+
     std::string label_;
     mutable std::shared_mutex mutex_;
-    std::unordered_map<Key, Value> entries_;
+    std::vector<std::pair<Key, Value>> entries_;
 };
 
 }  // namespace hv

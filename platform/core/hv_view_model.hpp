@@ -114,10 +114,21 @@ struct HVViewModel {
 
     /// The data entry `key` when it holds an image.
     platform::ImagePtr image(HVModelData key) const {
+        const auto* entry = imageEntry(key);
+        return entry ? *entry : nullptr;
+    }
+
+    /// The same image, without taking a reference to it: for readers that only look, since
+    /// models often share one icon and every reference taken is a write to its shared count.
+    const platform::Image* imageAddress(HVModelData key) const {
+        const auto* entry = imageEntry(key);
+        return entry ? entry->get() : nullptr;
+    }
+
+  private:
+    const platform::ImagePtr* imageEntry(HVModelData key) const {
         const auto it = data.find(key);
-        if (it == data.end()) return nullptr;
-        if (const auto* image = std::get_if<platform::ImagePtr>(&it->second)) return *image;
-        return nullptr;
+        return it == data.end() ? nullptr : std::get_if<platform::ImagePtr>(&it->second);
     }
 };
 

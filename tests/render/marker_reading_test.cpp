@@ -441,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
         BundleInputChange{"label_anchor",
                           [](hv::HVViewModel& m) { m.marker->properties[Key::labelAnchor] = std::string("left"); },
                           true},
+        BundleInputChange{"wrap_removed", [](hv::HVViewModel& m) { m.marker->properties.erase(Key::labelMaxWidth); },
+                          true},
         BundleInputChange{"screen_scale", [](hv::HVViewModel&) {}, true}),
     [](const auto& info) { return info.param.name; });
 
