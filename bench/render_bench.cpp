@@ -70,19 +70,25 @@ struct MainThreadMeter {
     // The same step's CPU time on the main thread: on a machine with more runnable threads
     // than cores the wall time of a step also holds the time the thread waited for a core.
     double longestStepCpuSeconds = 0;
-    // Pumps one item at a time until `done`, counting only the time spent running work.
+    // Pumps one item at a time until `done`, counting only the time spent running work. The
+    // thread's CPU clock is a system call, so it is read once per item: an item's CPU time runs
+    // from the end of the one before (or of the last idle spell) to its own end, which adds
+    // only this loop's few instructions to it.
     template <class Done>
     void pumpUntil(platform::MainQueue& main, Done done) {
+        double cpuMark = threadCpuSeconds();
         while (!done()) {
-            const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             if (main.pumpOne() > 0) {
                 const double step = seconds(Clock::now() - start);
                 busySeconds += step;
                 longestStepSeconds = std::max(longestStepSeconds, step);
-                longestStepCpuSeconds = std::max(longestStepCpuSeconds, threadCpuSeconds() - cpuStart);
+                const double cpu = threadCpuSeconds();
+                longestStepCpuSeconds = std::max(longestStepCpuSeconds, cpu - cpuMark);
+                cpuMark = cpu;
             } else {
                 std::this_thread::yield();
+                cpuMark = threadCpuSeconds();
             }
         }
     }
