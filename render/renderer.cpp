@@ -1,6 +1,7 @@
 #include "render/renderer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/core/hv_log.hpp"
@@ -220,28 +221,32 @@ class Renderer::Pass {
         co_await renderAll(pool, main, list);
     }
 
-    // Updates the view states of groups [first, last) across the pool; every thread takes
-    // every n-th group, so that slow and quick models spread evenly. What the updates post to
-    // the main thread (the markers' info-window anchors, one per update) goes there as one item
-    // per chunk, before the chunk ends and so before any step that applies these views.
+    // Updates the view states of groups [first, last) across the pool: one worker per pool
+    // thread, each taking the next group not yet taken, so that slow and quick models spread
+    // evenly and a range costs the pool a post per thread rather than per chunk (every post
+    // wakes a sleeping thread through one contended condition variable). What the updates post
+    // to the main thread (the markers' info-window anchors, one per update) goes there as one
+    // item per worker, before the worker ends and so before any step that applies these views.
     static Task<void> updateRange(platform::MainQueue& main, platform::BackgroundPool& pool,
                                   std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
-        const std::size_t chunks = std::min<std::size_t>(last - first, pool.threadCount() * 4);
+        const std::size_t workers = std::min<std::size_t>(last - first, std::max(pool.threadCount(), 1u));
+        // Outlives the workers: this frame awaits them all.
+        std::atomic<std::size_t> next{first};
         std::vector<Task<void>> tasks;
-        tasks.reserve(chunks);
-        for (std::size_t c = 0; c < chunks; ++c) {
-            tasks.push_back([](platform::MainQueue& main, std::vector<IdGroup>& all, std::size_t from, std::size_t to,
-                               std::size_t step) -> Task<void> {
+        tasks.reserve(workers);
+        for (std::size_t w = 0; w < workers; ++w) {
+            tasks.push_back([](platform::MainQueue& main, std::vector<IdGroup>& all, std::atomic<std::size_t>& next,
+                               std::size_t last) -> Task<void> {
                 {
                     // Ends before the coroutine could move to another thread.
                     const platform::MainQueue::Batch posts(main);
-                    for (std::size_t i = from; i < to; i += step) {
+                    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < last;) {
                         if (!all[i].state) continue;
                         for (const auto* model : all[i].models) all[i].state->update(*model);
                     }
                 }
                 co_return;
-            }(main, groups, first + c, last, chunks));
+            }(main, groups, next, last));
         }
         co_await platform::async::whenAll(pool, std::move(tasks));
     }
