@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -75,6 +76,7 @@ void MainQueue::post(std::function<void()> work) {
     for (auto* batch = tBatch; batch; batch = batch->outer_) {
         if (&batch->queue_ == this) {
             batch->work_.push_back(std::move(work));
+            if (batch->work_.size() >= Batch::kBatchLimit) batch->flush();
             return;
         }
     }
@@ -96,7 +98,17 @@ MainQueue::Batch::Batch(MainQueue& queue) : queue_(queue), outer_(tBatch) { tBat
 
 MainQueue::Batch::~Batch() {
     tBatch = outer_;
-    if (!work_.empty()) queue_.post(gathered(queue_, std::move(work_)));
+    flush();
+}
+
+// Posted past this batch (to an outer one of the same queue, if any), so that this batch's
+// items keep their place among the thread's posts.
+void MainQueue::Batch::flush() {
+    if (work_.empty()) return;
+    auto* const self = tBatch;
+    tBatch = outer_;
+    queue_.post(gathered(queue_, std::exchange(work_, {})));
+    tBatch = self;
 }
 
 // Runs the gathered work in order. When an item throws, the items after it still run, as the

@@ -42,9 +42,11 @@ class MainQueue {
     /// Gathers what the constructing thread posts to the queue while the batch lives, and posts
     /// it as one item when the batch ends; the main thread runs the gathered work in posting
     /// order. For a background loop that posts many small items: the loop takes the queue's
-    /// lock once, and the main thread runs them in one go instead of one pump each. Work that
-    /// sync() posts is never gathered, since its caller waits for it. Batches nest; a batch
-    /// must end on the thread that made it.
+    /// lock once per batch, and the main thread runs them in one go instead of one pump each.
+    /// A batch that reaches `kBatchLimit` items posts them at once and gathers on, so that no
+    /// gathered item holds the main thread much longer than a few hundred small ones would.
+    /// Work that sync() posts is never gathered, since its caller waits for it. Batches nest; a
+    /// batch must end on the thread that made it.
     class Batch {
       public:
         explicit Batch(MainQueue& queue);
@@ -52,8 +54,11 @@ class MainQueue {
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
+        static constexpr std::size_t kBatchLimit = 256;
+
       private:
         friend class MainQueue;
+        void flush();
         static std::function<void()> gathered(MainQueue& queue, std::vector<std::function<void()>> work);
         MainQueue& queue_;
         Batch* outer_;

@@ -79,6 +79,29 @@ TEST(MainQueue, BatchPostsGatheredWorkAsOneItemInOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 4, 5}));
 }
 
+// A long loop's batch is cut into items of at most the limit, still in posting order.
+TEST(MainQueue, BatchPostsWhatItHoldsWhenItReachesItsLimit) {
+    platform::Dispatcher dispatcher(1);
+    auto& main = dispatcher.main();
+    constexpr std::size_t kLimit = platform::MainQueue::Batch::kBatchLimit;
+    std::vector<std::size_t> order;
+    std::promise<void> posted;
+    dispatcher.background().post([&] {
+        {
+            const platform::MainQueue::Batch batch(main);
+            for (std::size_t i = 0; i < 2 * kLimit + 1; ++i) main.post([&order, i] { order.push_back(i); });
+        }
+        posted.set_value();
+    });
+    posted.get_future().wait();
+    for (const std::size_t size : {kLimit, 2 * kLimit, 2 * kLimit + 1}) {
+        EXPECT_EQ(main.pumpOne(), 1u);
+        EXPECT_EQ(order.size(), size);
+    }
+    EXPECT_EQ(main.pump(), 0u);
+    for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+}
+
 TEST(SerialQueue, RunsOneItemAtATimeInPostingOrder) {
     platform::Dispatcher dispatcher(4);
     platform::SerialQueue queue(dispatcher.link(), "test.serial");
