@@ -16,10 +16,6 @@ using platform::async::Task;
 
 namespace {
 
-// Views a main-thread task renders at a time: large enough that a pass over thousands of views
-// is not dominated by hops, small enough that the main thread stays responsive between them.
-constexpr std::size_t kRenderBatch = 32;
-
 // Ids per pool thread in one wave of a pass without collision handling: enough work per thread
 // that the wait for the wave's slowest model is short beside it, few enough that two waves of
 // new images are small beside the map's.
@@ -218,7 +214,7 @@ class Renderer::Pass {
         }
 
         // 9. Every view of the list applies its recorded operations on the main thread.
-        co_await renderAll(pool, main, list);
+        co_await onMainSliced(main, list.size(), [&](std::size_t i) { list[i]->render(); });
     }
 
     // Updates the view states of groups [first, last) across the pool: one worker per pool
@@ -276,19 +272,6 @@ class Renderer::Pass {
             if (last < count) both.push_back(updateRange(main, pool, groups, last, std::min(count, last + wave)));
             co_await platform::async::whenAll(pool, std::move(both));
         }
-    }
-
-    static Task<void> renderAll(platform::BackgroundPool& pool, platform::MainQueue& main,
-                                const std::vector<std::shared_ptr<ViewState>>& list) {
-        std::vector<Task<void>> tasks;
-        tasks.reserve(list.size() / kRenderBatch + 1);
-        for (std::size_t first = 0; first < list.size(); first += kRenderBatch) {
-            const std::size_t last = std::min(list.size(), first + kRenderBatch);
-            tasks.push_back(onMain(main, [&list, first, last] {
-                for (std::size_t i = first; i < last; ++i) list[i]->render();
-            }));
-        }
-        co_await platform::async::whenAll(pool, std::move(tasks));
     }
 };
 
