@@ -141,10 +141,13 @@ void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
     const bool animate = route->animate;
     // The progress animation needs the path after this; the line takes a copy only then.
     gms::MutablePath linePath = animate ? path : std::move(path);
-    postToMain(
-        [weak, linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth]() mutable {
-            if (const auto self = weak.lock()) self->drawRoutePolyline(std::move(linePath), color, width);
-        });
+    // Checked again on the main thread: a clear or apply that came after the check above has
+    // already queued its own work there, and a line drawn after it would outlive it.
+    postToMain([weak, linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth,
+                generation = route->generation]() mutable {
+        const auto self = weak.lock();
+        if (self && self->isCurrent(generation)) self->drawRoutePolyline(std::move(linePath), color, width);
+    });
 
     {
         std::lock_guard guard(mutex_);
