@@ -76,8 +76,7 @@ static_assert(kInputKeys.size() == std::tuple_size_v<decltype(MarkerImageInputs:
 bool MarkerImageInputs::matches(const hv::HVViewModel& model) const {
     if (hasMarker != model.marker.has_value()) return false;
     if (icon != model.imageAddress(hv::HVModelData::icon) || scale != platform::mainScreenScale()) return false;
-    if (!model.marker)
-        return std::none_of(properties.begin(), properties.end(), [](const auto& p) { return p.has_value(); });
+    if (!model.marker) return true;  // read from no marker, these inputs hold no properties either
     for (std::size_t i = 0; i < kInputKeys.size(); ++i) {
         const auto it = model.marker->properties.find(kInputKeys[i]);
         const bool present = it != model.marker->properties.end();
@@ -87,12 +86,11 @@ bool MarkerImageInputs::matches(const hv::HVViewModel& model) const {
 }
 
 MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
-    const auto& kKeys = kInputKeys;
     MarkerImageInputs inputs;
     inputs.hasMarker = model.marker.has_value();
     if (model.marker) {
-        for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            const auto it = model.marker->properties.find(kKeys[i]);
+        for (std::size_t i = 0; i < kInputKeys.size(); ++i) {
+            const auto it = model.marker->properties.find(kInputKeys[i]);
             if (it != model.marker->properties.end()) inputs.properties[i] = it->second;
         }
     }

@@ -50,9 +50,10 @@ class IconLabelBundle {
 using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
 
 /// Everything a marker's bundle is drawn from: the label's properties as stored (type kept),
-/// the label anchor, the icon's identity and the screen scale. Two equal inputs draw the same
-/// bundle, so a view state keeps its bundle (and its image objects) while they stay equal. A
-/// NaN opacity never equals itself and so always draws anew. Any thread.
+/// the label anchor, the icon's identity and the screen scale. A model that matches the inputs
+/// a bundle was drawn from draws the same bundle, so a view state keeps its bundle (and its
+/// image objects) while its models match. A NaN opacity never equals itself and so always draws
+/// anew. Any thread.
 struct MarkerImageInputs {
     static MarkerImageInputs read(const hv::HVViewModel& model);
     /// Whether `model` would read as these inputs; copies nothing.
@@ -64,8 +65,6 @@ struct MarkerImageInputs {
     // address cannot be reused by another image while the comparison can still be made.
     const platform::Image* icon = nullptr;
     double scale = 0.0;
-
-    friend bool operator==(const MarkerImageInputs&, const MarkerImageInputs&) = default;
 };
 
 /// Where composeImage puts icon and label: the combined size and each one's top-left corner,

@@ -221,8 +221,9 @@ class Renderer::Pass {
     // thread, each taking the next group not yet taken, so that slow and quick models spread
     // evenly and a range costs the pool a post per thread rather than per chunk (every post
     // wakes a sleeping thread through one contended condition variable). What the updates post
-    // to the main thread (the markers' info-window anchors, one per update) goes there as one
-    // item per worker, before the worker ends and so before any step that applies these views.
+    // to the main thread (the markers' info-window anchors, one per update) goes there in a
+    // worker's batches, all posted before the worker ends and so before any step that applies
+    // these views.
     static Task<void> updateRange(platform::MainQueue& main, platform::BackgroundPool& pool,
                                   std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
         const std::size_t workers = std::min<std::size_t>(last - first, std::max(pool.threadCount(), 1u));

@@ -75,12 +75,13 @@ class HVThreadSafeDictionary {
     const std::string& label() const { return label_; }
 
   private:
-    auto find(const Key& key) {
-        return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+    // Shared by the const and the mutable callers, which get the matching iterator.
+    template <class Self>
+    static auto find(Self& self, const Key& key) {
+        return std::find_if(self.entries_.begin(), self.entries_.end(), [&](const auto& e) { return e.first == key; });
     }
-    auto find(const Key& key) const {
-        return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
-    }
+    auto find(const Key& key) { return find(*this, key); }
+    auto find(const Key& key) const { return find(*this, key); }
 
     std::string label_;
     mutable std::shared_mutex mutex_;
