@@ -96,7 +96,9 @@ platform::ImagePtr positionIcon() {
         cairo_fill(cr);
         cairo_arc(cr, 13, 13, 7.5, 0, 2 * std::numbers::pi);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill_preserve(cr);
+        // The rim's path must go with its fill: kept, it would join the dot's path and the dot's
+        // fill would cover the whole rim.
+        cairo_fill(cr);
         cairo_arc(cr, 13, 13, 5.5, 0, 2 * std::numbers::pi);
         cairo_set_source_rgb(cr, 0.10, 0.45, 0.95);
         cairo_fill(cr);
