@@ -153,6 +153,10 @@ class SampleServices {
     explicit SampleServices(const std::filesystem::path& replies) {
         serve("/maps/api/directions/json", replies / "directions.json");
         serve("/maps/api/distancematrix/json", replies / "distancematrix.json");
+        // One request per connection, closed once answered: the library's transport keeps a
+        // connection open for its next request, and stopping a server that still waits on such a
+        // connection would wait out the server's keep-alive timeout (five seconds).
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("the sample services found no loopback port");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
