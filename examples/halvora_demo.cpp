@@ -2,11 +2,13 @@
 // thread until the render pass has ended, fits the camera to the venue through the camera
 // operator, shows a user position with its accuracy circle, draws a route through the venue
 // with its progress line part of the way along, fits the camera to the route, and prints what
-// is on the map. Each marker's image and a picture of the whole map are written into the output
-// folder. Last, it taps a marker, an area, the map and the route's start marker through the map
-// view, prints what the core SDK's delegate and the route-marker delegate hear, and applies the
-// default map style from the bundle folder beside the venue. It also asks both web services,
-// against a loopback server answering with the sample replies beside the venue.
+// is on the map. After each camera move the view models are pushed again, as the core SDK does,
+// so that labels which fit at the new zoom are shown. Each marker's image and a picture of the
+// map at each fit, the venue's and the route's, are written into the output folder. Last, it
+// taps a marker, an area, the map and the route's start marker through the map view, prints
+// what the core SDK's delegate and the route-marker delegate hear, and applies the default map
+// style from the bundle folder beside the venue. It also asks both web services, against a
+// loopback server answering with the sample replies beside the venue.
 
 #include <cairo.h>
 #include <httplib.h>
@@ -96,7 +98,9 @@ platform::ImagePtr positionIcon() {
         cairo_fill(cr);
         cairo_arc(cr, 13, 13, 7.5, 0, 2 * std::numbers::pi);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill_preserve(cr);
+        // The rim's path must go with its fill: kept, it would join the dot's path and the dot's
+        // fill would cover the whole rim.
+        cairo_fill(cr);
         cairo_arc(cr, 13, 13, 5.5, 0, 2 * std::numbers::pi);
         cairo_set_source_rgb(cr, 0.10, 0.45, 0.95);
         cairo_fill(cr);
@@ -151,6 +155,10 @@ class SampleServices {
     explicit SampleServices(const std::filesystem::path& replies) {
         serve("/maps/api/directions/json", replies / "directions.json");
         serve("/maps/api/distancematrix/json", replies / "distancematrix.json");
+        // One request per connection, closed once answered: the library's transport keeps a
+        // connection open for its next request, and stopping a server that still waits on such a
+        // connection would wait out the server's keep-alive timeout (five seconds).
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("the sample services found no loopback port");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -246,6 +254,18 @@ bool drawRoute(hvgm::GMRouteRenderer& routes, platform::Dispatcher& dispatcher, 
     return drawn;
 }
 
+// Pushes the view models through the provider, as the core SDK does at first and again after each
+// camera move (the collision pass weighs the markers at the camera of the push), and pumps the
+// main thread until that render pass has ended.
+void drawViewModels(hvgm::GoogleMapProvider& provider, const std::vector<hv::HVViewModelPtr>& models,
+                    platform::MainQueue& main) {
+    const auto& renderer = *provider.renderer();
+    const auto passes = renderer.completedPasses() + 1;
+    provider.setViewModels(models, false);
+    if (!main.pumpUntil([&] { return renderer.completedPasses() >= passes; }, std::chrono::seconds(60)))
+        throw std::runtime_error("the render pass did not end within a minute");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,12 +285,8 @@ int main(int argc, char** argv) {
         provider.setCollisionHandling(venue.collisionHandling);
         mapView->setCamera({venue.cameraTarget, venue.cameraZoom, 0, 0});
 
-        provider.setViewModels(venue.viewModels, false);
+        drawViewModels(provider, venue.viewModels, dispatcher->main());
         const auto& renderer = *provider.renderer();
-        if (!dispatcher->main().pumpUntil([&] { return renderer.completedPasses() >= 1; }, std::chrono::seconds(60))) {
-            std::cerr << "the render pass did not end within a minute\n";
-            return 1;
-        }
 
         // The core SDK's way to look at the venue: the camera for its bounds within insets
         // (room for a search bar above and a sheet below), then an animation to it.
@@ -284,6 +300,9 @@ int main(int argc, char** argv) {
         provider.positionPresenter()->apply(user, positionIcon(), 30.0, 1.0, 12.0, {0.10, 0.45, 0.95, 0.18},
                                             {0.10, 0.45, 0.95, 0.9}, 1.0);
         dispatcher->main().pump();
+        drawViewModels(provider, venue.viewModels, dispatcher->main());
+        const auto venuePicture = output / "map-venue.png";
+        demo::writeMapSnapshot(*mapView, venuePicture);
         std::cout << "Camera fitted to the venue: " << cameraText(*cameraOperator->position()) << "\n";
         std::cout << "User position: " << user.latitude << ", " << user.longitude << ", accuracy 12 m\n\n";
 
@@ -325,6 +344,7 @@ int main(int argc, char** argv) {
         }
         routes->moveCamera(routePoints, true, 0, 0.0f, hv::HVCameraViewFitMode::northUp, {80, 16, 160, 16});
         dispatcher->main().pump();
+        drawViewModels(provider, venue.viewModels, dispatcher->main());
         std::cout << "\nRoute of " << routePoints.size() << " points, smoothed to "
                   << routes->polyline()->path()->count()
                   << "; camera fitted to it: " << cameraText(*cameraOperator->position()) << "\n";
@@ -337,10 +357,11 @@ int main(int argc, char** argv) {
             std::printf("%-18s %s\n", tag ? tag->c_str() : "?", describe(*view->marker, *mapView).c_str());
         }
 
-        const auto snapshot = output / "map.png";
-        demo::writeMapSnapshot(*mapView, snapshot);
-        std::cout << "\nMarker images and a picture of the map (" << snapshot.string() << ") are in " << output.string()
-                  << "\n";
+        const auto routePicture = output / "map-route.png";
+        demo::writeMapSnapshot(*mapView, routePicture);
+        std::cout << "\nMarker images and pictures of the map, fitted to the venue ("
+                  << venuePicture.filename().string() << ") and to the route (" << routePicture.filename().string()
+                  << "), are in " << output.string() << "\n";
 
         // The map's events, as a user's taps would raise them, reach the core SDK's delegate.
         const auto events = std::make_shared<PrintingDelegate>();
