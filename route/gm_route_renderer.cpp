@@ -3,10 +3,12 @@
 #include <cmath>
 #include <future>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "platform/core/hv_geo_bounds.hpp"
 #include "platform/core/hv_geometry_utils.hpp"
+#include "platform/core/hv_log.hpp"
 #include "platform/dispatch/serial_queue.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
@@ -391,6 +393,14 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
     if (!map || points.size() < 2) return;
     const auto mode = static_cast<std::int32_t>(fitMode);
     if (mode < 0 || mode > 2) return;
+    // A point off the globe has no place to frame, and its distances and headings are NaN.
+    const auto given = points.size();
+    if (const auto dropped = std::erase_if(points, [](platform::Coordinate p) { return !platform::isValid(p); })) {
+        hv::HVLog::google().log(hv::HVLogLevel::warning,
+                                "Route camera fit: " + std::to_string(dropped) + " of " + std::to_string(given) +
+                                    " point(s) not finite or outside latitude ±90° / longitude ±180° are left out.");
+    }
+    if (points.size() < 2) return;
     // Measuring runs where the camera is read; off the main thread that is a hop there, so the
     // whole fit goes to the main queue rather than blocking the caller.
     auto fit = [weak = map_, points = std::move(points), mode, tilt, padding] {
@@ -406,6 +416,11 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
         if (!view || !map) return;
         const gms::CameraPosition camera{bounds.center(), zoomToFitFor(view, points, bearing, padding), bearing,
                                          viewingAngle};
+        if (const char* bad = gms::nonFiniteValue(camera)) {
+            hv::HVLog::google().log(hv::HVLogLevel::warning,
+                                    std::string("Route camera fit ignored: its ") + bad + " is not finite.");
+            return;
+        }
         map->dispatcher().main().post([weak, camera] {
             if (const auto map = weak.lock()) map->animate(camera);
         });

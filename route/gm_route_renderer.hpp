@@ -63,6 +63,9 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void apply(hv::RouteViewModelProducer model, bool animate, double duration, bool repeating,
                platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth, float secondaryWidth,
                bool pathSmoothing) override;
+    /// Points that are not finite or lie outside latitude ±90° / longitude ±180° are left out,
+    /// with one warning per call; with fewer than two left the camera stays. A camera that would
+    /// hold a value that is not finite (a NaN tilt) is logged and not applied.
     void moveCamera(std::vector<platform::Coordinate> points, bool animate, std::int64_t durationMs, float tilt,
                     hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) override;
     void clear() override;

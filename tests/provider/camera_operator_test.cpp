@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "provider/gm_projection.hpp"
 #include "provider/google_map_provider.hpp"
 #include "provider/lat_lng_bounds_converter.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -70,6 +73,89 @@ TEST_F(CameraOperatorTest, MovesReachTheCameraOnTheMainQueueInCallOrder) {
     EXPECT_EQ(fit->bounds, gms::CoordinateBounds(venue.southWest, venue.northEast));
     EXPECT_TRUE(f.mapView->projection().containsCoordinate(venue.center()));
 }
+
+struct NonFiniteCase {
+    std::string name;
+    std::function<void(GMCameraOperator&)> change;
+    std::string logged;  // what the one log line says
+};
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteCameraChange : public CameraOperatorTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+// Catches a camera left at NaN or infinity (the map clamps the zoom, which NaN passes, and its
+// projection then answers NaN for every point), a bounds fit whose NaN the bounds' min and max
+// pass over, and a change dropped without a word.
+TEST_P(NonFiniteCameraChange, LeavesTheCameraWhereItWasAndLogs) {
+    const auto& c = GetParam();
+    testing_support::CapturedLog log;
+    c.change(*GMCameraOperator::create(f.mapView));
+    f.main().pump();
+    EXPECT_EQ(f.mapView->camera(), start);
+    EXPECT_EQ(f.mapView->animationCount(), 0u);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
+std::shared_ptr<GMCameraPosition> at(CameraPosition camera) { return GMCameraPosition::make(camera); }
+
+INSTANTIATE_TEST_SUITE_P(GMCameraOperator, NonFiniteCameraChange,
+                         ::testing::Values(NonFiniteCase{"moveToATargetThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.move({kNaN, 13.4}, 15.0f);
+                                                         },
+                                                         "move ignored: its target"},
+                                           NonFiniteCase{"moveToAnInfiniteLongitude",
+                                                         [](auto& op) {
+                                                             op.move({52.5, kInf}, 15.0f);
+                                                         },
+                                                         "move ignored: its target"},
+                                           NonFiniteCase{"moveWithAZoomThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.move({52.5, 13.4}, kNaNf);
+                                                         },
+                                                         "move ignored: its zoom"},
+                                           NonFiniteCase{"moveWithAnInfiniteZoom",
+                                                         [](auto& op) {
+                                                             op.move({52.5, 13.4}, -kInff);
+                                                         },
+                                                         "move ignored: its zoom"},
+                                           NonFiniteCase{"animateToABearingThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(at({{52.5, 13.4}, 15.0f, kNaN, 0.0}));
+                                                         },
+                                                         "animation ignored: its bearing"},
+                                           NonFiniteCase{"animateToAnInfiniteViewingAngle",
+                                                         [](auto& op) {
+                                                             op.animate(at({{52.5, 13.4}, 15.0f, 0.0, kInf}));
+                                                         },
+                                                         "animation ignored: its viewing angle"},
+                                           NonFiniteCase{"animateToATargetThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(Coordinate{kNaN, kNaN}, std::nullopt);
+                                                         },
+                                                         "animation ignored: its target"},
+                                           NonFiniteCase{"animateWithAZoomThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(Coordinate{1, 2}, kNaNf);
+                                                         },
+                                                         "animation ignored: its zoom"},
+                                           NonFiniteCase{"fitBoundsWithANaNTheirMinAndMaxPassOver",
+                                                         [](auto& op) {
+                                                             op.animate(hv::HVGeoBounds{{52.5, 13.40}, {kNaN, 13.41}});
+                                                         },
+                                                         "fit ignored: its bounds"},
+                                           NonFiniteCase{"fitInfiniteBounds",
+                                                         [](auto& op) {
+                                                             op.animate(hv::HVGeoBounds{{-kInf, 13.4}, {52.5, 13.5}});
+                                                         },
+                                                         "fit ignored: its bounds"}),
+                         [](const auto& info) { return info.param.name; });
 
 // A queued move holds its operator, so a caller may drop the operator at once.
 TEST_F(CameraOperatorTest, AQueuedMoveKeepsItsOperatorAlive) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "render/view_state.hpp"
 #include "route/path_smoother.hpp"
 #include "route/value_animator.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -399,6 +402,101 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"onePoint", hv::HVCameraViewFitMode::northUp, {kP0}, false, 0, 0},
                       FitCase{"noPoints", hv::HVCameraViewFitMode::northUp, {}, false, 0, 0}),
     [](const auto& info) { return info.param.name; });
+
+// Points a server or a caller may hand over that lie on no place of the globe.
+struct BadFitCase {
+    std::string name;
+    hv::HVCameraViewFitMode mode;
+    std::vector<Coordinate> points;
+    float tilt;
+    std::vector<Coordinate> kept;  // the points the camera frames; fewer than two: no camera change
+    std::string logged;            // what the call's one log line says
+};
+void PrintTo(const BadFitCase& c, std::ostream* os) { *os << c.name; }
+
+class CameraFitWithBadInput : public RouteRendererTest, public ::testing::WithParamInterface<BadFitCase> {};
+
+// Catches a main thread that never comes back from a far longitude, a camera left at NaN or
+// infinity (the projection then answers NaN for every point), and a silent or repeated log.
+TEST_P(CameraFitWithBadInput, FramesTheGoodPointsOrStaysAndLogsOnce) {
+    const auto& c = GetParam();
+    const auto before = f.mapView->camera();
+    // What the good points alone give, measured from the camera before the move.
+    double bearing = 0.0;
+    float zoom = 0.0f;
+    if (c.kept.size() >= 2) {
+        const Coordinate towards = c.mode == hv::HVCameraViewFitMode::firstStep ? c.kept[1] : c.kept.back();
+        bearing = hv::HVGeometryUtils::bearingBetweenPoints(c.kept[0], towards);
+        zoom = std::clamp(renderer->zoomToFit(c.kept, bearing, {}), 1.0f, 21.0f);
+    }
+    testing_support::CapturedLog log;
+    renderer->moveCamera(c.points, false, 0, c.tilt, c.mode, {});
+    f.main().pump();
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    if (c.kept.size() < 2) {
+        EXPECT_EQ(f.mapView->animationCount(), 0u);
+        EXPECT_EQ(f.mapView->camera(), before);
+        return;
+    }
+    ASSERT_EQ(f.mapView->animationCount(), 1u);
+    const auto camera = f.mapView->camera();
+    EXPECT_EQ(camera.target, hv::HVGeoBounds(c.kept).center());
+    EXPECT_EQ(camera.zoom, zoom);
+    EXPECT_EQ(camera.bearing, bearing);
+    EXPECT_EQ(camera.viewingAngle, c.tilt);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    RouteRenderer, CameraFitWithBadInput,
+    ::testing::Values(
+        BadFitCase{"infiniteLongitude",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {kP0, {52.5, kInf}, kP2},
+                   30.0f,
+                   {kP0, kP2},
+                   "1 of 3 point(s)"},
+        BadFitCase{"longitudeFromAHostileReply",
+                   hv::HVCameraViewFitMode::firstStep,
+                   {kP0, {52.505, 1e300}, kP1, kP2},
+                   30.0f,
+                   {kP0, kP1, kP2},
+                   "1 of 4 point(s)"},
+        BadFitCase{"notANumberAndOffTheGlobe",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {{kNaN, 13.4}, kP0, {90.5, 13.4}, kP1, {52.5, -180.5}, kP2, {52.5, kNaN}},
+                   10.0f,
+                   {kP0, kP1, kP2},
+                   "4 of 7 point(s)"},
+        BadFitCase{"oneLeft", hv::HVCameraViewFitMode::startToEnd, {kP0, {-kInf, 13.4}}, 0.0f, {kP0}, "1 of 2"},
+        BadFitCase{"noneLeft", hv::HVCameraViewFitMode::startToEnd, {{kInf, 0}, {kNaN, kNaN}}, 0.0f, {}, "2 of 2"},
+        BadFitCase{"tiltNotANumber",
+                   hv::HVCameraViewFitMode::firstStep,
+                   {kP0, kP1},
+                   std::nanf(""),
+                   {},
+                   "viewing angle is not finite"},
+        BadFitCase{"tiltInfinite",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {kP0, kP2},
+                   std::numeric_limits<float>::infinity(),
+                   {},
+                   "viewing angle is not finite"}),
+    [](const auto& info) { return info.param.name; });
+
+// North up takes no tilt, so a tilt that is not a number changes nothing there.
+TEST_F(RouteRendererTest, NorthUpFitPaysNoHeedToATiltThatIsNotANumber) {
+    testing_support::CapturedLog log;
+    renderer->moveCamera({kP0, kP2}, false, 0, std::nanf(""), hv::HVCameraViewFitMode::northUp, {});
+    f.main().pump();
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(f.mapView->animationCount(), 1u);
+    EXPECT_EQ(f.mapView->camera().viewingAngle, 0.0);
+}
 
 TEST_F(RouteRendererTest, ZoomToFitLeavesRoomForPaddingAndTheMarginAcross) {
     const std::vector<Coordinate> points{kP0, kP1};
