@@ -266,10 +266,11 @@ void GoogleMapViewDelegate::didFinishTileRendering(gms::MapView& mapView) {
 void GoogleMapViewDelegate::applyDefaultMapStyle(gms::MapView& mapView) {
     if (didLoadStyling_) return;
     for (const auto& bundle : platform::Bundle::allBundles()) {
-        const auto file = bundle.pathForResource(kDefaultStyleName, kDefaultStyleExtension);
+        const auto file = bundle.openResource(kDefaultStyleName, kDefaultStyleExtension);
         if (!file) continue;
         try {
-            const auto style = gms::MapStyle::fromFile(*file);
+            // Read from the file the lookup checked: its name may lead elsewhere by now.
+            const auto style = gms::MapStyle::fromDescriptor(file->descriptor(), file->path());
             mapView.setMapStyle(style.json());
         } catch (const gms::MapStyleError&) {
             // An unreadable style is passed over quietly: the next bundle may hold a good one.

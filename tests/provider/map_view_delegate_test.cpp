@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bundle/bundle.hpp"
@@ -466,9 +468,10 @@ class DefaultStyle : public DelegateTest {
         for (const auto* name : {"first", "second"}) platform::Bundle::unregisterBundle(root / name);
         std::filesystem::remove_all(root);
     }
-    void writeStyle(const char* bundle, const std::string& text) {
-        std::ofstream(root / bundle / "default_orlenco_googlemaps_style.json") << text;
+    std::filesystem::path styleFile(const char* bundle) const {
+        return root / bundle / "default_orlenco_googlemaps_style.json";
     }
+    void writeStyle(const char* bundle, const std::string& text) { std::ofstream(styleFile(bundle)) << text; }
     std::filesystem::path root;
 };
 
@@ -491,6 +494,34 @@ TEST_F(DefaultStyle, IsSearchedUntilABundleYieldsOneThenNeverAgain) {
     f.mapView->renderFrame();
     EXPECT_EQ(f.mapView->mapStyle(), std::nullopt);
     EXPECT_EQ(heardBy(log, "app:").size(), 4u);  // the event still reaches the application
+}
+
+// The style's name swapped, while lookups run, between a regular file and a link out of the
+// bundle: what is read is always the file that was checked, never the one outside.
+TEST_F(DefaultStyle, ANameSwappedForALinkOutOfTheBundleIsNeverRead) {
+    const std::string inside = R"([{"stylers":[{"saturation":-100}]}])";
+    const std::string outside = R"([{"stylers":[{"saturation":100}]}])";
+    std::ofstream(root / "outside.json") << outside;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const auto regular = root / "first" / "regular.tmp";
+        const auto link = root / "first" / "link.tmp";
+        while (!stop.load()) {
+            std::ofstream(regular) << inside;
+            std::filesystem::rename(regular, styleFile("first"));
+            std::filesystem::create_symlink(root / "outside.json", link);
+            std::filesystem::rename(link, styleFile("first"));
+        }
+    });
+    int readOutside = 0;
+    for (int i = 0; i < 2000; ++i) {
+        f.mapView->setMapStyle(std::nullopt);
+        hvgm::GoogleMapViewDelegate::create({})->didFinishTileRendering(*f.mapView);
+        readOutside += f.mapView->mapStyle() == outside;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(readOutside, 0);
 }
 
 }  // namespace
