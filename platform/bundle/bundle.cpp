@@ -76,6 +76,12 @@ Descriptor openLinked(const Descriptor& folder, const char* name) {
     return Descriptor(::open(procPath(reached.get()).c_str(), kReadFlags));
 }
 
+FileIdentity identityOf(const struct ::stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
 struct Registry {
     std::mutex mutex;
     std::vector<std::filesystem::path> folders;
@@ -89,11 +95,12 @@ Registry& registry() {
 }  // namespace
 
 BundleResource::BundleResource(BundleResource&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)), identity_(other.identity_) {}
 
 BundleResource& BundleResource::operator=(BundleResource&& other) noexcept {
     std::swap(descriptor_, other.descriptor_);
     std::swap(path_, other.path_);
+    std::swap(identity_, other.identity_);
     return *this;
 }
 
@@ -115,7 +122,7 @@ std::optional<BundleResource> Bundle::openResource(std::string_view name, std::s
     if (!file && errno == ELOOP) file = openLinked(folder, fileName.c_str());
     struct ::stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return BundleResource(file.release(), folder_ / fileName);
+    return BundleResource(file.release(), folder_ / fileName, identityOf(status));
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name, std::string_view extension) const {

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+/// Which file an open file is, and how it stood when it was opened: its device and inode, its
+/// size and the time its content last changed. Equal identities mean the same file, unchanged as
+/// far as the file system tells.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 /// A resource of a bundle, open for reading. The lookup checked this open file, not a name:
 /// reading it reads what was checked, whatever is done to the name meanwhile. Closes the file
@@ -23,13 +37,17 @@ class BundleResource {
     const std::filesystem::path& path() const { return path_; }
     /// The open file, read-only and non-blocking. It stays the resource's: not to be closed.
     int descriptor() const { return descriptor_; }
+    /// The file as it was when opened.
+    const FileIdentity& identity() const { return identity_; }
 
   private:
     friend class Bundle;
-    BundleResource(int descriptor, std::filesystem::path path) : descriptor_(descriptor), path_(std::move(path)) {}
+    BundleResource(int descriptor, std::filesystem::path path, const FileIdentity& identity)
+        : descriptor_(descriptor), path_(std::move(path)), identity_(identity) {}
 
     int descriptor_ = -1;
     std::filesystem::path path_;
+    FileIdentity identity_;
 };
 
 /// A folder of the application's resources, looked up by name and extension.

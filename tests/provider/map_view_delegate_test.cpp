@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -523,5 +525,59 @@ TEST_F(DefaultStyle, ANameSwappedForALinkOutOfTheBundleIsNeverRead) {
     swapper.join();
     EXPECT_EQ(readOutside, 0);
 }
+
+struct StyleFix {
+    const char* name;
+    // Turns the broken style in `file`, written at `written`, into a good one.
+    std::function<void(const std::filesystem::path& file, std::filesystem::file_time_type written)> apply;
+    bool readAgain;
+};
+
+void PrintTo(const StyleFix& c, std::ostream* os) { *os << c.name; }
+
+// Of one size, so that a fix may keep the file's size.
+constexpr std::string_view kGoodStyle = R"([{"stylers":[]}])";
+constexpr std::string_view kBrokenStyle = R"([{"stylers":[]}})";
+
+void rewrite(const std::filesystem::path& file, std::string_view text, std::filesystem::file_time_type time) {
+    std::ofstream(file) << text;
+    std::filesystem::last_write_time(file, time);
+}
+
+class AFailedStyle : public DefaultStyle, public ::testing::WithParamInterface<StyleFix> {};
+
+// The search runs at every frame on the main thread: a broken style file is read and parsed once,
+// then passed over until the file changes (its modification time, its size, or another file in
+// its place).
+TEST_P(AFailedStyle, IsReadAgainOnlyOnceItsFileChanges) {
+    install({});
+    writeStyle("first", std::string(kBrokenStyle));
+    f.mapView->renderFrame();
+    ASSERT_EQ(f.mapView->mapStyle(), std::nullopt);
+    GetParam().apply(styleFile("first"), std::filesystem::last_write_time(styleFile("first")));
+    f.mapView->renderFrame();
+    std::ifstream in(styleFile("first"));
+    const std::string fixed(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(f.mapView->mapStyle(), GetParam().readAgain ? std::optional(fixed) : std::nullopt);
+    EXPECT_EQ(provider->mapViewDelegate()->didLoadStyling(), GetParam().readAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultStyle, AFailedStyle,
+    ::testing::Values(
+        StyleFix{"Unchanged", [](const auto& file, auto written) { rewrite(file, kGoodStyle, written); }, false},
+        StyleFix{"NewModificationTime",
+                 [](const auto& file, auto written) { rewrite(file, kGoodStyle, written + std::chrono::seconds(1)); },
+                 true},
+        StyleFix{"NewSize",
+                 [](const auto& file, auto written) { rewrite(file, std::string(kGoodStyle) + "\n", written); }, true},
+        StyleFix{"AnotherFileInItsPlace",
+                 [](const auto& file, auto written) {
+                     const auto other = file.parent_path() / "other.tmp";
+                     rewrite(other, kGoodStyle, written);
+                     std::filesystem::rename(other, file);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
