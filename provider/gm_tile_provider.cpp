@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/core/hv_log.hpp"
@@ -26,6 +28,15 @@ void warnUnusableTileSize(double size) {
         char line[160];
         std::snprintf(line, sizeof line, "Tile size %g cannot be used; the tile layer keeps its default size.", size);
         hv::HVLog::google().log(hv::HVLogLevel::warning, line);
+    });
+}
+
+// Once per process too, for the same reason.
+void warnUnreadableTileSize(const char* what) {
+    static std::once_flag once;
+    std::call_once(once, [what] {
+        hv::HVLog::google().log(hv::HVLogLevel::warning, std::string("Tile size could not be read (") + what +
+                                                             "); the tile layer keeps its default size.");
     });
 }
 
@@ -162,7 +173,16 @@ std::shared_ptr<GMTileProvider> GMTileProvider::create(std::shared_ptr<hv::HVTil
 GMTileProvider::GMTileProvider(std::shared_ptr<hv::HVTileProvider> tileProvider)
     : tileProvider_(std::move(tileProvider)), fetches_(std::make_shared<Fetches>()) {
     if (!tileProvider_) return;
-    const double size = tileProvider_->tileSize();
+    double size = 0;
+    try {
+        size = tileProvider_->tileSize();
+    } catch (const std::exception& e) {
+        warnUnreadableTileSize(e.what());
+        return;
+    } catch (...) {
+        warnUnreadableTileSize("an exception of unknown type");
+        return;
+    }
     const double whole = std::trunc(size);
     if (std::isfinite(size) && whole >= -kInt64Limit && whole < kInt64Limit) {
         setTileSize(static_cast<std::int64_t>(whole));

@@ -11,8 +11,8 @@ namespace hvgm {
 /// changes.
 ///
 /// Made on the main thread. Its tile size is the provider's `tileSize()` truncated toward
-/// zero; a size that is not finite or does not fit a signed 64-bit integer leaves the layer's
-/// default (256) and logs a warning, once per process.
+/// zero; a size that is not finite or does not fit a signed 64-bit integer, or a `tileSize()`
+/// that throws, leaves the layer's default (256) and logs a warning, once per process.
 ///
 /// A tile request (main thread, from the map view the layer is on) returns at once: the tile
 /// provider's `getTile` runs on the background pool, several requests at once, and the tile is
