@@ -11,6 +11,7 @@
 #include "platform/base/coordinate.hpp"
 #include "platform/core/hv_external_distance_matrix_service.hpp"
 #include "services/gm_web_service_client.hpp"
+#include "services/google_distance_matrix.hpp"
 
 namespace hvgm {
 
@@ -31,9 +32,9 @@ class GMDistanceMatrixService final : public hv::HVExternalDistanceMatrixService
     static hv::HVDate systemNow();
 
     // The web service's limits per request.
-    static constexpr int maxOrigins = 25;
-    static constexpr int maxDestinations = 25;
-    static constexpr int maxTotalElements = 100;
+    static constexpr int maxOrigins = GoogleDistanceMatrix::maxOrigins;
+    static constexpr int maxDestinations = GoogleDistanceMatrix::maxDestinations;
+    static constexpr int maxTotalElements = GoogleDistanceMatrix::maxTotalElements;
 
     explicit GMDistanceMatrixService(std::string apiKey);
     /// A client of the service at `baseUrl` (its query is replaced by each request's) over

@@ -66,16 +66,30 @@ class GMWebServiceClient {
     std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
                                 const hv::HVDirectionsConfig& config);
 
+    /// A decoded reply and the HTTP status it came with.
+    template <class T>
+    struct Reply {
+        T body{};
+        long httpStatus = 0;
+    };
+
     /// Fetches `url` and decodes its body as T, whatever the HTTP status. A body over
     /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) as soon as it passes
-    /// that size, before decoding. Throws the
-    /// transport's errors and GoogleDecodingError (naming `subject` and the HTTP status); the key
-    /// is masked in every message.
+    /// that size, before decoding. Throws the transport's errors and GoogleDecodingError (naming
+    /// `subject` and the HTTP status); the key is masked in every message.
     template <class T>
-    T fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
+    Reply<T> fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
+
+    /// Throws GMServiceError when a reply that carries no answer (no route, no row) has a status
+    /// other than "OK", "ZERO_RESULTS" or "NOT_FOUND": the service failed rather than found
+    /// nothing. A reply without a status, or with an answer, passes whatever its status.
+    void checkStatus(bool answered, std::optional<std::string_view> status,
+                     std::optional<std::string_view> errorMessage, std::string_view subject, long httpStatus) const;
 
   private:
     platform::HttpResponse get(const std::string& url, std::stop_token stop) const;
+    /// The forms of the key a message must not show.
+    std::vector<std::string> secrets() const;
     [[noreturn]] void rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const;
 
     std::string apiKey_;
@@ -91,11 +105,12 @@ class GMWebServiceClient {
 };
 
 template <class T>
-T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop) const {
+GMWebServiceClient::Reply<T> GMWebServiceClient::fetch(const std::string& url, std::string_view subject,
+                                                       std::stop_token stop) const {
     const auto response = get(url, stop);
     try {
         const json::StopScope scope(stop);
-        return fromJson<T>(response.body);
+        return {fromJson<T>(response.body), response.status};
     } catch (const GoogleDecodingError& error) {
         rethrowInReply(error, subject, response.status);
     }
