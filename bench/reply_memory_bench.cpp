@@ -5,8 +5,8 @@
 //
 // Bodies fill 2 MiB, the largest a client decodes (GMWebServiceClient::kMaxReplyBytes), where
 // the shape allows. Every accepted reply must stay well under 256 MB and 2 s on one core. The
-// parser's own buffers (about 14 bytes per body byte, kept by each thread from reply to reply)
-// are made before measuring and not counted.
+// parser's buffers, which each thread keeps from reply to reply, are counted only in
+// "fresh_thread_peak_MB".
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "services/google_decoding_error.hpp"
 #include "services/google_distance_matrix.hpp"
@@ -189,11 +190,18 @@ void ReplyPeak(benchmark::State& state) {
     const Shape& shape = kShapes[state.range(0)];
     state.SetLabel(shape.name);
     const std::string json = shape.make(static_cast<std::size_t>(state.range(1)) << 20);
-    decodeAndConvert(shape, json);  // the thread's parser grows to the body here, once
+    // On a thread of its own first, as a client's first reply on a thread, whose parser grows
+    // to the body: "fresh_thread_peak_MB" counts those buffers too. They stay with this thread
+    // from then on, so that the measured runs count only what decoding and converting makes.
+    std::size_t before = inUse.load();
+    peak.store(before);
+    std::thread([&] { decodeAndConvert(shape, json); }).join();
+    state.counters["fresh_thread_peak_MB"] = static_cast<double>(peak.load() - before) / 1e6;
+    decodeAndConvert(shape, json);
     double worst = 0;
     bool accepted = true;
     for (auto _ : state) {
-        const std::size_t before = inUse.load();
+        before = inUse.load();
         peak.store(before);
         accepted = decodeAndConvert(shape, json);
         worst = std::max(worst, static_cast<double>(peak.load() - before));

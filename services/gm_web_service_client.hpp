@@ -22,11 +22,13 @@ namespace hvgm {
 /// object serves one query at a time (hand out a new client per query).
 class GMWebServiceClient {
   public:
-    /// The largest reply body a client decodes. Decoding and converting a reply takes up to
-    /// about 440 times its size in the worst case (lists of empty steps; real replies take 8 to
-    /// 16 times), so the transport's 64 MiB cap would allow gigabytes. 2 MiB keeps the worst
-    /// under 1 GiB and is still several times the largest real reply (a cross-country route
-    /// with waypoints is about 360 KB; a full 25 x 25 matrix about 100 KB).
+    /// The largest reply body a client decodes. The transport's 64 MiB cap would let a reply
+    /// decode into gigabytes; 2 MiB is still several times the largest real reply (a
+    /// cross-country route with waypoints is about 360 KB; a full matrix about 100 KB). The
+    /// reply types bound their lists as well, since an empty item of three bytes decodes into
+    /// hundreds: no reply a client accepts takes more than about 70 times its size to decode
+    /// and convert (real ones under 10 times), besides the parser's buffers, about 15 times the
+    /// largest body parsed on the thread.
     static constexpr std::size_t kMaxReplyBytes = std::size_t{2} << 20;
 
     const std::string& apiKey() const { return apiKey_; }
