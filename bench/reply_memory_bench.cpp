@@ -73,9 +73,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); 
 
 namespace {
 
-constexpr const char* kElement =
-    R"({"distance": {"text": "1.2 km", "value": 1234}, "duration": {"text": "15 mins", "value": 900}, )"
-    R"("status": "OK"})";
 constexpr const char* kStep =
     R"({"distance": {"text": "0.2 km", "value": 180}, "duration": {"text": "1 min", "value": 42}, )"
     R"("end_location": {"lat": 41.8781, "lng": -87.6298}, "html_instructions": "Head <b>north</b>", )"

@@ -105,6 +105,11 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+/// A field that holds a list, required or optional.
+template <class T>
+struct IsListField : IsVector<T> {};
+template <class T>
+struct IsListField<std::optional<T>> : IsVector<T> {};
 
 template <class T>
 void read(simdjson::dom::element value, const Path& path, T& out, const ListBound* bound = nullptr);
@@ -116,6 +121,7 @@ struct FieldReader {
 
     template <class T>
     void operator()(std::string_view key, T& field, const ListBound& bound) {
+        static_assert(IsListField<T>::value, "only a list has a bound");
         read(key, field, &bound);
     }
 
