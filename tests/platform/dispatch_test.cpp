@@ -72,7 +72,7 @@ TEST(MainQueue, BatchPostsGatheredWorkAsOneItemInOrder) {
     // Stops right after the hop: pumpUntil looks at its condition after every item.
     ASSERT_TRUE(main.pumpUntil([&] { return seenBySync >= 0; }, 10s));
     EXPECT_EQ(seenBySync, 0);  // the hop ran while everything else was still held
-    postedAll.wait();
+    ASSERT_EQ(postedAll.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(main.pumpOne(), std::runtime_error);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(main.pump(), 2u);  // what was left of the inner batch, then of the outer one
@@ -93,7 +93,7 @@ TEST(MainQueue, BatchPostsWhatItHoldsWhenItReachesItsLimit) {
         }
         posted.set_value();
     });
-    posted.get_future().wait();
+    ASSERT_EQ(posted.get_future().wait_for(10s), std::future_status::ready);
     for (const std::size_t size : {kLimit, 2 * kLimit, 2 * kLimit + 1}) {
         EXPECT_EQ(main.pumpOne(), 1u);
         EXPECT_EQ(order.size(), size);
@@ -132,15 +132,16 @@ TEST(SerialQueue, DropsItsWorkOnceTheDispatcherIsShutDownOrGone) {
     std::weak_ptr<int> watch = held;
     std::unique_ptr<platform::SerialQueue> queue;
     {
-        platform::Dispatcher dispatcher(1);
-        queue = std::make_unique<platform::SerialQueue>(dispatcher.link(), "test.serial");
+        // Before the dispatcher, so that they outlive a pool thread still in the item.
         std::promise<void> entered, release;
         auto released = release.get_future().share();
+        platform::Dispatcher dispatcher(1);
+        queue = std::make_unique<platform::SerialQueue>(dispatcher.link(), "test.serial");
         queue->post([&entered, released] {
             entered.set_value();
-            released.wait();
+            released.wait_for(10s);
         });
-        entered.get_future().wait();
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
         queue->post([held] {});  // queued behind the running item
         release.set_value();
         dispatcher.shutdown();
