@@ -153,6 +153,34 @@ TEST(SerialQueue, DropsItsWorkOnceTheDispatcherIsShutDownOrGone) {
     queue.reset();
 }
 
+// Blocking work beyond the pool's share waits its turn while the rest of the pool stays free;
+// once the pool stops, the running item ends the runner instead of starting the next, and what
+// still waits is destroyed unrun with what it holds (LeakSanitizer checks the rest).
+TEST(BackgroundPool, BlockingWorkWaitingAtShutdownIsDestroyedUnrun) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    std::atomic<int> ran{0};
+    std::promise<void> entered, otherRan;
+    {
+        platform::Dispatcher dispatcher(2);
+        auto& pool = dispatcher.background();
+        ASSERT_EQ(pool.blockingLimit(), 1u);
+        pool.postBlocking([&] {
+            entered.set_value();
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!pool.stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+            ++ran;
+        });
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+        pool.postBlocking([token = std::move(token), &ran] { ++ran; });
+        pool.post([&] { otherRan.set_value(); });
+        EXPECT_EQ(otherRan.get_future().wait_for(10s), std::future_status::ready);
+        dispatcher.shutdown();
+    }
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(watch.expired());
+}
+
 platform::async::Task<void> hopAndCount(platform::Dispatcher& d, std::atomic<int>& onMain, std::atomic<int>& offMain) {
     co_await platform::async::onMain(d.main(), [&] { onMain += platform::isMainThread() ? 1 : 0; });
     offMain += platform::isMainThread() ? 0 : 1;
