@@ -288,7 +288,7 @@ TEST(Dispatcher, ClosingTheMainQueueEndsWaitingCallersAndRacingPosts) {
 
     auto waiter = std::async(std::launch::async, [&] { return dispatcher.main().sync([] { return 1; }); });
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready) << "sync() never returned";
-    EXPECT_THROW(waiter.get(), std::runtime_error);
+    EXPECT_THROW(waiter.get(), platform::MainQueueClosed);
 }
 
 // Work queued on the pool when it is discarded must not keep a group's awaiting coroutine
