@@ -335,7 +335,7 @@ std::optional<CameraView> readCameraView(const std::weak_ptr<gms::MapView>& weak
     if (main.closed()) return std::nullopt;
     try {
         return main.sync(read);
-    } catch (const std::future_error&) {
+    } catch (const platform::MainQueueClosed&) {
         return std::nullopt;
     }
 }

@@ -33,6 +33,12 @@ void expectCamera(const hv::HVCameraPosition& p, Coordinate target, float zoom, 
     EXPECT_EQ(p.viewingAngle(), angle);
 }
 
+// Shuts the dispatcher down when it goes.
+struct ShutDownOnExit {
+    ~ShutDownOnExit() { dispatcher.shutdown(); }
+    platform::Dispatcher& dispatcher;
+};
+
 class CameraOperatorTest : public ::testing::Test {
   protected:
     CameraOperatorTest() { f.mapView->setCamera(start); }
@@ -226,12 +232,20 @@ TEST_F(CameraOperatorTest, CameraForBoundsOnTheMainThreadDoesNotWait) {
 // come back with the fallback, not hang, when the queue shuts down before or while it waits.
 TEST_F(CameraOperatorTest, CameraForBoundsFromAnotherThread) {
     auto op = GMCameraOperator::create(f.mapView);
-    auto answer = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
+    using Camera = std::shared_ptr<hv::HVCameraPosition>;
+    std::future<Camera> answer, waiting, late;
+    std::future<std::shared_ptr<hv::HVProjection>> projection;
+    std::promise<void> asked;
+    // Declared after the callers' futures, so that it goes first: should an assertion end the
+    // test early, a caller still waiting for the main queue is let go before its future's
+    // destructor waits for it.
+    const ShutDownOnExit shutDownFirst{*f.dispatcher};
+    answer = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
     ASSERT_TRUE(f.pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }));
     const auto expected = f.mapView->cameraForBounds({venue.northEast, venue.southWest}, {});
     expectCamera(*answer.get(), expected->target, expected->zoom, 0.0, 0.0);
 
-    auto projection = std::async(std::launch::async, [&] { return op->projection(); });
+    projection = std::async(std::launch::async, [&] { return op->projection(); });
     ASSERT_TRUE(f.pumpUntil([&] { return projection.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(projection.get()->visibleRegion(), [&] {
         const auto r = f.mapView->projection().visibleRegion();
@@ -239,19 +253,18 @@ TEST_F(CameraOperatorTest, CameraForBoundsFromAnotherThread) {
     }());
 
     // Shut down while a caller waits: the caller learns it as soon as the queue closes.
-    std::promise<void> asked;
-    auto waiting = std::async(std::launch::async, [&] {
+    waiting = std::async(std::launch::async, [&] {
         asked.set_value();
         return op->camera(venue, {});
     });
-    asked.get_future().wait();
+    ASSERT_EQ(asked.get_future().wait_for(20s), std::future_status::ready);
     // The caller may or may not have queued its item yet; either way it must not hang.
     f.dispatcher->shutdown();
     ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
     expectCamera(*waiting.get(), {0, 0}, 5.0f, 0.0, 0.0);
 
     // Shut down before the call.
-    auto late = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
+    late = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
     ASSERT_EQ(late.wait_for(20s), std::future_status::ready);
     expectCamera(*late.get(), {0, 0}, 5.0f, 0.0, 0.0);
 }
