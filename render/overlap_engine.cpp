@@ -224,7 +224,7 @@ void OverlapEngine::sortViews() {
 }
 
 void OverlapEngine::run() {
-    if (rawValue(policy_) == 0) return;
+    if (policy_ == hv::HVCollisionHandling::off) return;
     sortViews();
     platform::requireMainThread("OverlapEngine.visit");
     finishVisit();
@@ -469,18 +469,19 @@ std::pair<std::uint32_t, std::uint32_t> OverlapEngine::orderPair(std::uint32_t v
 }
 
 void OverlapEngine::resolve(std::uint32_t kept, std::uint32_t demoted) {
-    switch (rawValue(policy_)) {
-        case 1:
-            resolveGivingUp(kept, demoted, true);  // the demoted marker gives up its label first
+    switch (policy_) {
+        case hv::HVCollisionHandling::removeLabelFirst:
+            resolveGivingUp(kept, demoted, true);
             break;
-        case 2:
-            resolveGivingUp(kept, demoted, false);  // its icon first
+        case hv::HVCollisionHandling::removeIconFirst:
+            resolveGivingUp(kept, demoted, false);
             break;
-        case 3:
+        case hv::HVCollisionHandling::hide:
             if (!factsOf(demoted).forceRender) hide(demoted);
             break;
+        case hv::HVCollisionHandling::off:
         default:
-            break;  // an unknown policy changes nothing
+            break;  // off, and any other raw value, changes nothing
     }
 }
 

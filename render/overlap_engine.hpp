@@ -102,8 +102,9 @@ class OverlapEngine {
     void indexIds();
     std::pair<std::uint32_t, std::uint32_t> orderPair(std::uint32_t visiting, std::uint32_t candidate);
     void resolve(std::uint32_t kept, std::uint32_t demoted);
-    // Policies 1 and 2: the demoted marker gives up its label (or its icon) first; while the two
-    // still meet, the kept one gives up the same part, and then the demoted one goes.
+    // removeLabelFirst and removeIconFirst: the demoted marker gives up its label (or its icon)
+    // first; while the two still meet, the kept one gives up the same part, and then the demoted
+    // one goes.
     void resolveGivingUp(std::uint32_t kept, std::uint32_t demoted, bool labelFirst);
     // The engine's changes of state, which its entries' flags follow. hide() may leave the
     // setter to applyHides(), which the end of every visiting call runs.
