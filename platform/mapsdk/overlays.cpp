@@ -39,25 +39,15 @@ void Overlay::setMap(const std::shared_ptr<MapView>& map) {
     if (map) map->attach(shared_from_this());
 }
 
-void Overlay::setZIndex(std::int32_t z) {
-    willSet(Attribute::zIndex, "Overlay.zIndex");
-    zIndex_ = z;
-}
+void Overlay::setZIndex(std::int32_t z) { setCounted(zIndex_, z, Attribute::zIndex, "Overlay.zIndex"); }
 
 void Overlay::setUserData(UserData data) {
-    willSet(Attribute::userData, "Overlay.userData");
-    userData_ = std::move(data);
+    setCounted(userData_, std::move(data), Attribute::userData, "Overlay.userData");
 }
 
-void Overlay::setTappable(bool tappable) {
-    willSet(Attribute::tappable, "Overlay.tappable");
-    tappable_ = tappable;
-}
+void Overlay::setTappable(bool tappable) { setCounted(tappable_, tappable, Attribute::tappable, "Overlay.tappable"); }
 
-void Overlay::setTitle(std::string title) {
-    willSet(Attribute::title, "Overlay.title");
-    title_ = std::move(title);
-}
+void Overlay::setTitle(std::string title) { setCounted(title_, std::move(title), Attribute::title, "Overlay.title"); }
 
 std::shared_ptr<Marker> Marker::create(platform::Coordinate position) {
     platform::requireMainThread("Marker.init");
@@ -65,39 +55,24 @@ std::shared_ptr<Marker> Marker::create(platform::Coordinate position) {
 }
 
 void Marker::setPosition(platform::Coordinate position) {
-    willSet(Attribute::position, "Marker.position");
-    position_ = position;
+    setCounted(position_, position, Attribute::position, "Marker.position");
 }
 
-void Marker::setIcon(platform::ImagePtr icon) {
-    willSet(Attribute::icon, "Marker.icon");
-    icon_ = std::move(icon);
-}
+void Marker::setIcon(platform::ImagePtr icon) { setCounted(icon_, std::move(icon), Attribute::icon, "Marker.icon"); }
 
 void Marker::setGroundAnchor(platform::Point anchor) {
-    willSet(Attribute::groundAnchor, "Marker.groundAnchor");
-    groundAnchor_ = anchor;
+    setCounted(groundAnchor_, anchor, Attribute::groundAnchor, "Marker.groundAnchor");
 }
 
 void Marker::setInfoWindowAnchor(platform::Point anchor) {
-    willSet(Attribute::infoWindowAnchor, "Marker.infoWindowAnchor");
-    infoWindowAnchor_ = anchor;
+    setCounted(infoWindowAnchor_, anchor, Attribute::infoWindowAnchor, "Marker.infoWindowAnchor");
 }
 
-void Marker::setOpacity(double opacity) {
-    willSet(Attribute::opacity, "Marker.opacity");
-    opacity_ = opacity;
-}
+void Marker::setOpacity(double opacity) { setCounted(opacity_, opacity, Attribute::opacity, "Marker.opacity"); }
 
-void Marker::setRotation(double degrees) {
-    willSet(Attribute::bearing, "Marker.rotation");
-    rotation_ = degrees;
-}
+void Marker::setRotation(double degrees) { setCounted(rotation_, degrees, Attribute::bearing, "Marker.rotation"); }
 
-void Marker::setFlat(bool flat) {
-    willSet(Attribute::flat, "Marker.flat");
-    flat_ = flat;
-}
+void Marker::setFlat(bool flat) { setCounted(flat_, flat, Attribute::flat, "Marker.flat"); }
 
 std::shared_ptr<Polygon> Polygon::create(std::optional<MutablePath> path) {
     platform::requireMainThread("Polygon.init");
@@ -105,23 +80,19 @@ std::shared_ptr<Polygon> Polygon::create(std::optional<MutablePath> path) {
 }
 
 void Polygon::setPath(std::optional<MutablePath> path) {
-    willSet(Attribute::path, "Polygon.path");
-    path_ = std::move(path);
+    setCounted(path_, std::move(path), Attribute::path, "Polygon.path");
 }
 
 void Polygon::setFillColor(std::optional<platform::Color> color) {
-    willSet(Attribute::fillColor, "Polygon.fillColor");
-    fillColor_ = color;
+    setCounted(fillColor_, color, Attribute::fillColor, "Polygon.fillColor");
 }
 
 void Polygon::setStrokeColor(std::optional<platform::Color> color) {
-    willSet(Attribute::strokeColor, "Polygon.strokeColor");
-    strokeColor_ = color;
+    setCounted(strokeColor_, color, Attribute::strokeColor, "Polygon.strokeColor");
 }
 
 void Polygon::setStrokeWidth(double width) {
-    willSet(Attribute::strokeWidth, "Polygon.strokeWidth");
-    strokeWidth_ = width;
+    setCounted(strokeWidth_, width, Attribute::strokeWidth, "Polygon.strokeWidth");
 }
 
 std::shared_ptr<Polyline> Polyline::create(std::optional<MutablePath> path) {
@@ -130,24 +101,18 @@ std::shared_ptr<Polyline> Polyline::create(std::optional<MutablePath> path) {
 }
 
 void Polyline::setPath(std::optional<MutablePath> path) {
-    willSet(Attribute::path, "Polyline.path");
-    path_ = std::move(path);
+    setCounted(path_, std::move(path), Attribute::path, "Polyline.path");
 }
 
 void Polyline::setStrokeColor(std::optional<platform::Color> color) {
-    willSet(Attribute::strokeColor, "Polyline.strokeColor");
-    strokeColor_ = color;
+    setCounted(strokeColor_, color, Attribute::strokeColor, "Polyline.strokeColor");
 }
 
 void Polyline::setStrokeWidth(double width) {
-    willSet(Attribute::strokeWidth, "Polyline.strokeWidth");
-    strokeWidth_ = width;
+    setCounted(strokeWidth_, width, Attribute::strokeWidth, "Polyline.strokeWidth");
 }
 
-void Polyline::setGeodesic(bool geodesic) {
-    willSet(Attribute::geodesic, "Polyline.geodesic");
-    geodesic_ = geodesic;
-}
+void Polyline::setGeodesic(bool geodesic) { setCounted(geodesic_, geodesic, Attribute::geodesic, "Polyline.geodesic"); }
 
 std::shared_ptr<Circle> Circle::create(platform::Coordinate position, double radius) {
     platform::requireMainThread("Circle.init");
@@ -155,28 +120,21 @@ std::shared_ptr<Circle> Circle::create(platform::Coordinate position, double rad
 }
 
 void Circle::setPosition(platform::Coordinate position) {
-    willSet(Attribute::position, "Circle.position");
-    position_ = position;
+    setCounted(position_, position, Attribute::position, "Circle.position");
 }
 
-void Circle::setRadius(double metres) {
-    willSet(Attribute::radius, "Circle.radius");
-    radius_ = metres;
-}
+void Circle::setRadius(double metres) { setCounted(radius_, metres, Attribute::radius, "Circle.radius"); }
 
 void Circle::setFillColor(std::optional<platform::Color> color) {
-    willSet(Attribute::fillColor, "Circle.fillColor");
-    fillColor_ = color;
+    setCounted(fillColor_, color, Attribute::fillColor, "Circle.fillColor");
 }
 
 void Circle::setStrokeColor(std::optional<platform::Color> color) {
-    willSet(Attribute::strokeColor, "Circle.strokeColor");
-    strokeColor_ = color;
+    setCounted(strokeColor_, color, Attribute::strokeColor, "Circle.strokeColor");
 }
 
 void Circle::setStrokeWidth(double width) {
-    willSet(Attribute::strokeWidth, "Circle.strokeWidth");
-    strokeWidth_ = width;
+    setCounted(strokeWidth_, width, Attribute::strokeWidth, "Circle.strokeWidth");
 }
 
 std::shared_ptr<GroundOverlay> GroundOverlay::create() {
@@ -185,33 +143,26 @@ std::shared_ptr<GroundOverlay> GroundOverlay::create() {
 }
 
 void GroundOverlay::setBounds(std::optional<CoordinateBounds> bounds) {
-    willSet(Attribute::bounds, "GroundOverlay.bounds");
-    bounds_ = bounds;
+    setCounted(bounds_, bounds, Attribute::bounds, "GroundOverlay.bounds");
 }
 
 void GroundOverlay::setIcon(platform::ImagePtr icon) {
-    willSet(Attribute::icon, "GroundOverlay.icon");
-    icon_ = std::move(icon);
+    setCounted(icon_, std::move(icon), Attribute::icon, "GroundOverlay.icon");
 }
 
 void GroundOverlay::setPosition(platform::Coordinate position) {
-    willSet(Attribute::position, "GroundOverlay.position");
-    position_ = position;
+    setCounted(position_, position, Attribute::position, "GroundOverlay.position");
 }
 
 void GroundOverlay::setBearing(double bearing) {
-    willSet(Attribute::bearing, "GroundOverlay.bearing");
-    bearing_ = bearing;
+    setCounted(bearing_, bearing, Attribute::bearing, "GroundOverlay.bearing");
 }
 
 }  // namespace gms
 
 namespace gms {
 
-void TileLayer::setTileSize(std::int64_t size) {
-    willSet(Attribute::bounds, "TileLayer.tileSize");
-    tileSize_ = size;
-}
+void TileLayer::setTileSize(std::int64_t size) { setCounted(tileSize_, size, Attribute::bounds, "TileLayer.tileSize"); }
 
 void TileLayer::requestTile(std::uint32_t, std::uint32_t, std::uint32_t, std::shared_ptr<TileReceiver>) {}
 
