@@ -98,6 +98,9 @@ struct LegsCase {
     const char* delivered;
     bool stillRegistered;
 };
+void PrintTo(const LegsCase& c, std::ostream* os) {
+    *os << c.name << " (yoyo " << c.yoyo << ", repeat " << c.repeat << ", infinite " << c.infinite << ")";
+}
 
 class AnimatorLegs : public ManualFrames, public ::testing::WithParamInterface<LegsCase> {};
 
@@ -162,6 +165,7 @@ struct StopCase {
     bool dispose;
     const char* delivered;  // at the frame after finish() or dispose()
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class AnimatorStop : public ManualFrames, public ::testing::WithParamInterface<StopCase> {};
 
