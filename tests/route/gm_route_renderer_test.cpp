@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +19,10 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
+#include "route/easing.hpp"
 #include "route/path_smoother.hpp"
 #include "route/value_animator.hpp"
+#include "tests/route/animator_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -26,6 +31,8 @@ using hvgm::GMRouteRenderer;
 using hvgm::ValueAnimator;
 using platform::Coordinate;
 using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;
 
 const platform::Color kPrimary{0.1, 0.2, 0.9, 1};
 const platform::Color kSecondary{0.9, 0.3, 0.1, 1};
@@ -60,7 +67,34 @@ std::string tagOf(const hvgm::ViewState& view) {
     return tag ? *tag : "<no tag>";
 }
 
-// A map with its threads, a renderer on it, and animation frames run by hand on a clock the
+// Keeps the pool's one thread busy until released: nothing on the renderer queue runs meanwhile.
+class PoolHold {
+  public:
+    explicit PoolHold(platform::BackgroundPool& pool) {
+        auto started = std::make_shared<std::promise<void>>();
+        auto running = started->get_future();
+        pool.post([started, released = released_.get_future().share()] {
+            started->set_value();
+            released.wait_for(kBound);
+        });
+        EXPECT_EQ(running.wait_for(kBound), std::future_status::ready);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    void release() {
+        if (held_) released_.set_value();
+        held_ = false;
+    }
+
+  private:
+    std::promise<void> released_;
+    bool held_ = true;
+};
+
+// A map with its threads (one pool thread, so that the renderer queue's work runs in posting
+// order with other pool work), a renderer on it, and animation frames run by hand on a clock the
 // test sets: no frame thread runs unless a test turns manual frames off.
 class RouteRendererTest : public ::testing::Test {
   protected:
@@ -93,10 +127,23 @@ class RouteRendererTest : public ::testing::Test {
         frameAt(0.5);
         ASSERT_NE(renderer->animationPolyline(), nullptr);
     }
+    // Runs a frame at `t` and draws what it gives.
     void frameAt(double t) {
+        stepAt(t);
+        settle();
+        f.main().pump();
+    }
+    void stepAt(double t) {
         now_->store(t);
         ValueAnimator::stepFrame();
-        f.main().pump();
+    }
+    // Waits until the renderer queue has run what was posted to it: the pool's one thread runs
+    // its work in posting order, so an item posted now runs after it.
+    void settle() {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto done = ran->get_future();
+        f.dispatcher->background().post([ran] { ran->set_value(); });
+        ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     }
     std::size_t overlays(const char* kind) const {
         std::size_t n = 0;
@@ -104,7 +151,7 @@ class RouteRendererTest : public ::testing::Test {
         return n;
     }
 
-    testing_support::MapFixture f;
+    testing_support::MapFixture f{1};
     std::shared_ptr<GMRouteRenderer> renderer = GMRouteRenderer::create(f.mapView);
 
   private:
@@ -267,6 +314,59 @@ TEST_F(RouteRendererTest, ProgressLineFollowsTheFramesAndANonRepeatingEndClearsT
     EXPECT_TRUE(renderer->views().empty());
     EXPECT_EQ(renderer->valueAnimator(), nullptr);
 }
+
+enum class Away { rendererQueue, mainThread };
+struct AwayCase {
+    const char* name;
+    Away away;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressFramesWhileAway : public RouteRendererTest, public ::testing::WithParamInterface<AwayCase> {};
+
+// Catches a frame that waits for a busy renderer queue (every other animator in the process
+// waits with it), and progress frames that pile up, each with its partial path, behind a busy
+// renderer queue or a main thread that is away, where the newest should replace the one waiting.
+TEST_P(ProgressFramesWhileAway, KeepOnlyTheNewestAndNeverHoldTheFrame) {
+    const Coordinate a{0, 0};
+    const Coordinate b{0, eastDegrees(100)};
+    hv::RouteViewModelProducer model;
+    model.polyline = {a, b};
+    apply(model, true, true);
+    drawn(0);
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up
+    route_testing::Delivered other;
+    auto unrelated = ValueAnimator::animate("other", 0, 1, 10.0, hvgm::EaseLinear::easeNone(), other.change());
+    unrelated->setCallbackOnMainThread(false);
+    unrelated->resume();
+
+    std::optional<PoolHold> hold;
+    if (GetParam().away == Away::rendererQueue) hold.emplace(f.dispatcher->background());
+    for (const double t : {0.3, 0.5, 0.8}) {
+        auto step = std::async(std::launch::async, [this, t] { stepAt(t); });
+        if (step.wait_for(kBound) != std::future_status::ready) {
+            hold.reset();  // lets the frame end, so that the test can
+            FAIL() << "the frame at " << t << " waited for the renderer";
+        }
+        if (GetParam().away == Away::mainThread) settle();
+    }
+    EXPECT_EQ(other.events.size(), 3u) << "frames the unrelated animator got";
+    hold.reset();
+    settle();
+
+    EXPECT_EQ(f.main().pump(), 1u) << "progress frames waiting for the main thread";
+    const auto line = renderer->animationPolyline();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->path()->count(), 2u);
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint(a), hv::HVGeoPoint(line->path()->coordinate(1))), 60.0,
+                0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, ProgressFramesWhileAway,
+                         ::testing::Values(AwayCase{"renderer_queue", Away::rendererQueue},
+                                           AwayCase{"main_thread", Away::mainThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheProgressLine) {
     runningAnimation();
