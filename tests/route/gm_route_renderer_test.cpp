@@ -20,7 +20,6 @@
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
 #include "route/easing.hpp"
-#include "route/path_smoother.hpp"
 #include "route/value_animator.hpp"
 #include "tests/route/animator_fixture.hpp"
 #include "tests/support/test_support.hpp"
@@ -210,10 +209,29 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"noStart", false, true, true, {{"end_marker", 1300500}, {"stop_1", 1300500}, {"stop_2", 1300500}}}),
     [](const auto& info) { return info.param.name; });
 
+// Catches smoothing on the calling or the main thread (with the pool held, the renderer queue
+// cannot run and nothing may be drawn yet) and a line drawn unrounded: each inner corner gives
+// way to a fillet of five points within a metre of it, and the ends stay.
 TEST_F(RouteRendererTest, SmoothingRoundsTheLineOnTheRendererQueue) {
+    PoolHold hold(f.dispatcher->background());
     apply(fullRoute(), false, false, true);
+    f.main().pump();
+    EXPECT_EQ(renderer->polyline(), nullptr);
+    hold.release();
     drawn(4);
-    EXPECT_EQ(*renderer->polyline()->path(), hvgm::PathSmoother::smooth(gms::MutablePath(kLine)));
+
+    const auto path = renderer->polyline()->path()->coordinates();
+    ASSERT_EQ(path.size(), 2u + 5u * 2u);
+    EXPECT_EQ(path.front(), kLine.front());
+    EXPECT_EQ(path.back(), kLine.back());
+    for (std::size_t corner = 1; corner <= 2; ++corner) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double off = hv::HVGeometryUtils::distance(hv::HVGeoPoint(kLine[corner]),
+                                                             hv::HVGeoPoint(path[1 + 5 * (corner - 1) + k]));
+            EXPECT_GT(off, 0.0) << "corner " << corner << ", point " << k;
+            EXPECT_LE(off, 1.0 + 1e-6) << "corner " << corner << ", point " << k;
+        }
+    }
 }
 
 TEST_F(RouteRendererTest, ASecondApplyReplacesTheFirstRoutesLineAndMarkers) {
