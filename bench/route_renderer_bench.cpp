@@ -191,11 +191,14 @@ class FrameGaps {
         last_ = now;
         seen_ = true;
     }
-    // The gaps so far, leaving none.
+    // The gaps so far, leaving none; the next gap still runs from the last frame.
     std::vector<double> take() {
         std::lock_guard guard(mutex_);
-        seen_ = false;
         return std::exchange(gaps_, {});
+    }
+    bool framedAfter(std::chrono::steady_clock::time_point t) {
+        std::lock_guard guard(mutex_);
+        return seen_ && last_ > t;
     }
 
   private:
@@ -213,7 +216,7 @@ double mean(const std::vector<double>& v) {
 
 double largest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-// An animator with nothing to do with routes, on the real frame thread, first alone for a second
+// An animator with nothing to do with routes, on the real frame thread, first alone for 3 s
 // (idle), then while a renderer whose progress animation is running applies a long route with
 // smoothing (busy): the frame thread keeps handing that renderer progress frames all through the
 // smoothing. `x_idle` is the busy mean interval over the idle one, `x_idle_max` the longest busy
@@ -240,7 +243,7 @@ void FrameIntervalWhileSmoothing(benchmark::State& state) {
     };
 
     gaps->take();
-    const auto idleEnd = std::chrono::steady_clock::now() + 1s;
+    const auto idleEnd = std::chrono::steady_clock::now() + 3s;
     pumpWhile([&] { return std::chrono::steady_clock::now() < idleEnd; });
     const std::vector<double> idle = gaps->take();
 
@@ -262,6 +265,9 @@ void FrameIntervalWhileSmoothing(benchmark::State& state) {
         renderer->apply(std::move(copy), true, 2.0, true, {0, 0, 1, 1}, {1, 0, 0, 1}, 6, 3, true);
         ok = ok && pumpWhile([&] { return renderer->polyline() == before || renderer->views().size() != 4; });
         state.PauseTiming();
+        // The gap under way when the route is drawn counts too: it ends at the next frame.
+        const auto drawnAt = std::chrono::steady_clock::now();
+        ok = ok && pumpWhile([&] { return !gaps->framedAfter(drawnAt); });
         const auto seen = gaps->take();
         busy.insert(busy.end(), seen.begin(), seen.end());
         state.ResumeTiming();
@@ -271,6 +277,7 @@ void FrameIntervalWhileSmoothing(benchmark::State& state) {
         }
     }
     state.counters["idle_ms"] = mean(idle) * 1e3;
+    state.counters["idle_max_ms"] = largest(idle) * 1e3;
     state.counters["busy_ms"] = mean(busy) * 1e3;
     state.counters["busy_max_ms"] = largest(busy) * 1e3;
     state.counters["x_idle"] = mean(busy) / mean(idle);
