@@ -268,27 +268,34 @@ void GMRouteRenderer::updateAnimation(const std::weak_ptr<GMRouteRenderer>& rend
                                       const std::shared_ptr<const Animation>& animation, double value) {
     const auto self = renderer.lock();
     if (!self || !self->queue_) return;
-    // The frame waits for the renderer queue, never for the main thread; the queue's work never
-    // waits for a frame, so stopping an animation cannot deadlock with one in flight. Work the
-    // queue drops (its pool stopped) breaks the promise and ends the wait.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    self->queue_->post([self, animation, value, done = std::move(done)] {
-        self->animationPath(animation, value);
-        done->set_value();
-    });
-    try {
-        finished.get();
-    } catch (const std::future_error&) {
+    // Hand the frame over and return: the frame thread steps every animator in the process, and
+    // one renderer busy smoothing a long route must not hold all of them up.
+    if (self->pendingFrame_.put({animation, value})) {
+        self->queue_->post([renderer] {
+            if (const auto self = renderer.lock()) self->computeProgress();
+        });
     }
 }
 
+void GMRouteRenderer::computeProgress() {
+    if (auto frame = pendingFrame_.take()) animationPath(frame->animation, frame->value);
+}
+
 void GMRouteRenderer::animationPath(const std::shared_ptr<const Animation>& animation, double value) {
-    // A pass that does not repeat ends on the value 1; its drawing step clears the route.
+    // A pass that does not repeat ends on the value 1; its drawing step clears the route. That
+    // frame is its animation's last, so no newer frame of the same animation can replace it.
     const bool lastFrame = !animation->repeating && value == 1.0;
-    postToMain([weak = weak_from_this(), animation, path = animation->route.pathAt(value), lastFrame]() mutable {
-        if (const auto self = weak.lock()) self->drawAnimationPolyline(*animation, std::move(path), lastFrame);
-    });
+    if (pendingPath_.put({animation, animation->route.pathAt(value), lastFrame})) {
+        postToMain([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->drawProgress();
+        });
+    }
+}
+
+void GMRouteRenderer::drawProgress() {
+    if (auto frame = pendingPath_.take()) {
+        drawAnimationPolyline(*frame->animation, std::move(frame->path), frame->lastFrame);
+    }
 }
 
 void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame) {

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +21,10 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
-#include "route/path_smoother.hpp"
+#include "route/easing.hpp"
 #include "route/value_animator.hpp"
 #include "tests/support/captured_log.hpp"
+#include "tests/route/animator_fixture.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -29,6 +33,8 @@ using hvgm::GMRouteRenderer;
 using hvgm::ValueAnimator;
 using platform::Coordinate;
 using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;
 
 const platform::Color kPrimary{0.1, 0.2, 0.9, 1};
 const platform::Color kSecondary{0.9, 0.3, 0.1, 1};
@@ -63,7 +69,34 @@ std::string tagOf(const hvgm::ViewState& view) {
     return tag ? *tag : "<no tag>";
 }
 
-// A map with its threads, a renderer on it, and animation frames run by hand on a clock the
+// Keeps the pool's one thread busy until released: nothing on the renderer queue runs meanwhile.
+class PoolHold {
+  public:
+    explicit PoolHold(platform::BackgroundPool& pool) {
+        auto started = std::make_shared<std::promise<void>>();
+        auto running = started->get_future();
+        pool.post([started, released = released_.get_future().share()] {
+            started->set_value();
+            released.wait_for(kBound);
+        });
+        EXPECT_EQ(running.wait_for(kBound), std::future_status::ready);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    void release() {
+        if (held_) released_.set_value();
+        held_ = false;
+    }
+
+  private:
+    std::promise<void> released_;
+    bool held_ = true;
+};
+
+// A map with its threads (one pool thread, so that the renderer queue's work runs in posting
+// order with other pool work), a renderer on it, and animation frames run by hand on a clock the
 // test sets: no frame thread runs unless a test turns manual frames off.
 class RouteRendererTest : public ::testing::Test {
   protected:
@@ -96,10 +129,23 @@ class RouteRendererTest : public ::testing::Test {
         frameAt(0.5);
         ASSERT_NE(renderer->animationPolyline(), nullptr);
     }
+    // Runs a frame at `t` and draws what it gives.
     void frameAt(double t) {
+        stepAt(t);
+        settle();
+        f.main().pump();
+    }
+    void stepAt(double t) {
         now_->store(t);
         ValueAnimator::stepFrame();
-        f.main().pump();
+    }
+    // Waits until the renderer queue has run what was posted to it: the pool's one thread runs
+    // its work in posting order, so an item posted now runs after it.
+    void settle() {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto done = ran->get_future();
+        f.dispatcher->background().post([ran] { ran->set_value(); });
+        ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     }
     std::size_t overlays(const char* kind) const {
         std::size_t n = 0;
@@ -107,7 +153,7 @@ class RouteRendererTest : public ::testing::Test {
         return n;
     }
 
-    testing_support::MapFixture f;
+    testing_support::MapFixture f{1};
     std::shared_ptr<GMRouteRenderer> renderer = GMRouteRenderer::create(f.mapView);
 
   private:
@@ -166,10 +212,29 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"noStart", false, true, true, {{"end_marker", 1300500}, {"stop_1", 1300500}, {"stop_2", 1300500}}}),
     [](const auto& info) { return info.param.name; });
 
+// Catches smoothing on the calling or the main thread (with the pool held, the renderer queue
+// cannot run and nothing may be drawn yet) and a line drawn unrounded: each inner corner gives
+// way to a fillet of five points within a metre of it, and the ends stay.
 TEST_F(RouteRendererTest, SmoothingRoundsTheLineOnTheRendererQueue) {
+    PoolHold hold(f.dispatcher->background());
     apply(fullRoute(), false, false, true);
+    f.main().pump();
+    EXPECT_EQ(renderer->polyline(), nullptr);
+    hold.release();
     drawn(4);
-    EXPECT_EQ(*renderer->polyline()->path(), hvgm::PathSmoother::smooth(gms::MutablePath(kLine)));
+
+    const auto path = renderer->polyline()->path()->coordinates();
+    ASSERT_EQ(path.size(), 2u + 5u * 2u);
+    EXPECT_EQ(path.front(), kLine.front());
+    EXPECT_EQ(path.back(), kLine.back());
+    for (std::size_t corner = 1; corner <= 2; ++corner) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double off = hv::HVGeometryUtils::distance(hv::HVGeoPoint(kLine[corner]),
+                                                             hv::HVGeoPoint(path[1 + 5 * (corner - 1) + k]));
+            EXPECT_GT(off, 0.0) << "corner " << corner << ", point " << k;
+            EXPECT_LE(off, 1.0 + 1e-6) << "corner " << corner << ", point " << k;
+        }
+    }
 }
 
 TEST_F(RouteRendererTest, ASecondApplyReplacesTheFirstRoutesLineAndMarkers) {
@@ -270,6 +335,59 @@ TEST_F(RouteRendererTest, ProgressLineFollowsTheFramesAndANonRepeatingEndClearsT
     EXPECT_TRUE(renderer->views().empty());
     EXPECT_EQ(renderer->valueAnimator(), nullptr);
 }
+
+enum class Away { rendererQueue, mainThread };
+struct AwayCase {
+    const char* name;
+    Away away;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressFramesWhileAway : public RouteRendererTest, public ::testing::WithParamInterface<AwayCase> {};
+
+// Catches a frame that waits for a busy renderer queue (every other animator in the process
+// waits with it), and progress frames that pile up, each with its partial path, behind a busy
+// renderer queue or a main thread that is away, where the newest should replace the one waiting.
+TEST_P(ProgressFramesWhileAway, KeepOnlyTheNewestAndNeverHoldTheFrame) {
+    const Coordinate a{0, 0};
+    const Coordinate b{0, eastDegrees(100)};
+    hv::RouteViewModelProducer model;
+    model.polyline = {a, b};
+    apply(model, true, true);
+    drawn(0);
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up
+    route_testing::Delivered other;
+    auto unrelated = ValueAnimator::animate("other", 0, 1, 10.0, hvgm::EaseLinear::easeNone(), other.change());
+    unrelated->setCallbackOnMainThread(false);
+    unrelated->resume();
+
+    std::optional<PoolHold> hold;
+    if (GetParam().away == Away::rendererQueue) hold.emplace(f.dispatcher->background());
+    for (const double t : {0.3, 0.5, 0.8}) {
+        auto step = std::async(std::launch::async, [this, t] { stepAt(t); });
+        if (step.wait_for(kBound) != std::future_status::ready) {
+            hold.reset();  // lets the frame end, so that the test can
+            FAIL() << "the frame at " << t << " waited for the renderer";
+        }
+        if (GetParam().away == Away::mainThread) settle();
+    }
+    EXPECT_EQ(other.events.size(), 3u) << "frames the unrelated animator got";
+    hold.reset();
+    settle();
+
+    EXPECT_EQ(f.main().pump(), 1u) << "progress frames waiting for the main thread";
+    const auto line = renderer->animationPolyline();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->path()->count(), 2u);
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint(a), hv::HVGeoPoint(line->path()->coordinate(1))), 60.0,
+                0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, ProgressFramesWhileAway,
+                         ::testing::Values(AwayCase{"renderer_queue", Away::rendererQueue},
+                                           AwayCase{"main_thread", Away::mainThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheProgressLine) {
     runningAnimation();
