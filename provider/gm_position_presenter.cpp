@@ -8,6 +8,7 @@
 #include "platform/mapsdk/map_view.hpp"
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
+#include "render/z_index.hpp"
 
 namespace hvgm {
 
@@ -22,8 +23,8 @@ GMPositionPresenter::GMPositionPresenter(const std::shared_ptr<gms::MapView>& ma
       circle_(gms::Circle::create({0.0, 0.0}, kDefaultRadius)) {
     marker_->setGroundAnchor({0.5, 0.5});
     marker_->setFlat(true);
-    marker_->setZIndex(kMarkerZIndex);
-    circle_->setZIndex(kCircleZIndex);
+    marker_->setZIndex(kPositionMarkerZIndex);
+    circle_->setZIndex(kAccuracyCircleZIndex);
 }
 
 void GMPositionPresenter::enqueue(std::function<void(GMPositionPresenter&)> step) {

@@ -19,8 +19,9 @@ class Dispatcher;
 
 namespace hvgm {
 
-/// Shows the user's position: one flat marker (centred on the position, z-index 1300520) and
-/// one accuracy circle below it (z-index 1300510), both made once and reused.
+/// Shows the user's position: one flat marker (centred on the position, at
+/// kPositionMarkerZIndex) and one accuracy circle below it (at kAccuracyCircleZIndex), both
+/// made once and reused.
 ///
 /// Made on the main thread over a map view held weakly. `apply` and `clear` may be called from
 /// any thread and return at once: each queues one item on the main queue, in call order,
@@ -47,8 +48,6 @@ class GMPositionPresenter final : public hv::HVPositionPresenter,
     const std::shared_ptr<gms::Marker>& marker() const { return marker_; }
     const std::shared_ptr<gms::Circle>& circle() const { return circle_; }
 
-    static constexpr int kMarkerZIndex = 1300520;
-    static constexpr int kCircleZIndex = 1300510;
     static constexpr double kDefaultRotation = 0.0;
     static constexpr double kDefaultOpacity = 1.0;
     static constexpr double kDefaultRadius = 0.0;

@@ -17,6 +17,7 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
+#include "render/z_index.hpp"
 #include "route/easing.hpp"
 #include "route/path_smoother.hpp"
 #include "route/route_progress.hpp"
@@ -24,10 +25,6 @@
 
 namespace hvgm {
 namespace {
-
-constexpr std::int32_t kRouteLineZIndex = 1300020;
-constexpr std::int32_t kStartMarkerZIndex = 1300100;
-constexpr std::int32_t kOtherMarkerZIndex = 1300500;
 
 // What zoomToFit reads of the map view, taken together on the main thread.
 struct CameraView {
@@ -189,7 +186,7 @@ void GMRouteRenderer::drawMarker(const hv::HVViewModelPtr& model, MarkerType rol
         view->update(*model);
         view->render();
         view->marker->setUserData(model->id);
-        view->marker->setZIndex(role == MarkerType::start ? kStartMarkerZIndex : kOtherMarkerZIndex);
+        view->marker->setZIndex(role == MarkerType::start ? kRouteStartMarkerZIndex : kRouteEndAndStopMarkerZIndex);
         {
             std::lock_guard guard(self->mutex_);
             if (self->generation_ == generation) {

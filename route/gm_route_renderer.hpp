@@ -30,11 +30,11 @@ namespace hvgm {
 class ValueAnimator;
 class ViewState;
 
-/// Draws one route on a map view: the route line (z-index 1300020, geodesic), a marker for the
-/// start (z-index 1300100), the end and each stop (1300500), each marker drawn by a ViewState
-/// with 2D models and floor plans off and tagged with its view model's id as user data; and,
-/// on request, a progress line growing along the route (z-index 1300020). It also fits the
-/// camera to a route.
+/// Draws one route on a map view: the route line (geodesic, at kRouteLineZIndex), a marker for
+/// the start (kRouteStartMarkerZIndex), the end and each stop (kRouteEndAndStopMarkerZIndex),
+/// each marker drawn by a ViewState with 2D models and floor plans off and tagged with its view
+/// model's id as user data; and, on request, a progress line growing along the route (at
+/// kRouteLineZIndex). It also fits the camera to a route.
 ///
 /// Threads: every member may be called from any thread and returns at once. Building, smoothing
 /// and measuring paths and computing the progress line's frames run on the renderer's serial
