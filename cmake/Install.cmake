@@ -18,12 +18,13 @@ install(TARGETS ${HALVORA_LIBRARIES} halvora_googlemaps EXPORT halvora_googlemap
 install(EXPORT halvora_googlemaps-targets NAMESPACE halvora:: DESTINATION ${_halvora_config_dir})
 
 # Headers that only the library's own sources include stay out: those in internal/ folders, the
-# Asio coroutine steps, and the label drawing's pixel passes and Pango and Cairo handles.
+# Asio coroutine steps and the render pass's steps over them, the label drawing's pixel passes
+# and Pango and Cairo handles, and the collision engine's spatial index and sorts.
 install(DIRECTORY ${HALVORA_LIBRARY_DIRS} DESTINATION ${_halvora_include_dir}
         FILES_MATCHING PATTERN "*.hpp"
         PATTERN internal EXCLUDE
         REGEX "/platform/dispatch/async\\.hpp$" EXCLUDE
-        REGEX "/render/(alpha_plane|glyph_coverage|text_handles)\\.hpp$" EXCLUDE)
+        REGEX "/render/(alpha_plane|corner_tree|glyph_coverage|radix_sort|render_pass|text_handles)\\.hpp$" EXCLUDE)
 
 configure_package_config_file(cmake/halvora_googlemaps-config.cmake.in
                               ${PROJECT_BINARY_DIR}/halvora_googlemaps-config.cmake
