@@ -23,7 +23,7 @@ class CornerTree;
 ///
 /// A marker meets those that have a corner inside its box (its screen rectangle floored to
 /// whole points). Corners are filed as points in an R*-tree of at most four children per node,
-/// the first filings packed at once; a visit queries it once. Views are visited by area,
+/// the first filings packed at once (CornerTree); a visit queries it once. Views are visited by area,
 /// smallest first: small places win over large ones. The engine only changes view states'
 /// markerState, through its recording setter.
 ///

@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"noStart", false, true, true, {{"end_marker", 1300500}, {"stop_1", 1300500}, {"stop_2", 1300500}}}),
     [](const auto& info) { return info.param.name; });
 
-// Catches smoothing on the calling or the main thread (with the pool held, the renderer queue
-// cannot run and nothing may be drawn yet) and a line drawn unrounded: each inner corner gives
+// Catches a route line that does not wait for the renderer queue (with the pool held the queue
+// cannot run, so nothing may be drawn yet) and a line drawn unrounded: each inner corner gives
 // way to a fillet of five points within a metre of it, and the ends stay.
 TEST_F(RouteRendererTest, SmoothingRoundsTheLineOnTheRendererQueue) {
     PoolHold hold(f.dispatcher->background());
