@@ -13,7 +13,7 @@
 #include "platform/core/hv_route_renderer.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/path.hpp"
-#include "route/internal/latest_value.hpp"
+#include "route/latest_value.hpp"
 
 namespace gms {
 class MapView;
