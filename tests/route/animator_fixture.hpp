@@ -13,6 +13,7 @@
 #include "platform/core/hv_log.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
+#include "tests/support/captured_log.hpp"
 
 namespace route_testing {
 
@@ -47,30 +48,10 @@ struct Delivered {
     }
 };
 
-/// The lines written to the route channel while alive, as "level: text"; any thread may write.
-class RouteLog {
+/// The lines written to the route channel while alive, each marked with its level.
+class RouteLog : public testing_support::CapturedLog {
   public:
-    RouteLog() {
-        previous_ =
-            hv::HVLog::setSink([this](const hv::HVLogChannel& channel, hv::HVLogLevel level, std::string_view text) {
-                if (channel.name() != "route") return;
-                std::lock_guard guard(mutex_);
-                lines_.push_back((level == hv::HVLogLevel::warning ? "warning: " : "other: ") + std::string(text));
-            });
-    }
-    ~RouteLog() { hv::HVLog::setSink(std::move(previous_)); }
-    RouteLog(const RouteLog&) = delete;
-    RouteLog& operator=(const RouteLog&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard guard(mutex_);
-        return lines_;
-    }
-
-  private:
-    hv::HVLog::Sink previous_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    RouteLog() : CapturedLog("route", true) {}
 };
 
 /// Frames run by hand on the test's thread against a clock the test sets, and a main queue the
