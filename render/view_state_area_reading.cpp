@@ -87,27 +87,27 @@ Model2DBundle ViewState::readModel2DBundle(const hv::HVViewModel& model) {
 }
 
 void ViewState::readPolygon(const hv::HVViewModel& model) {
-    polygonState = readPolygonState(model);
+    polygon_.state = readPolygonState(model);
     record(StateOperation::POLYGON_VISIBILITY);
-    if (polygonState == PolygonState::INVISIBLE) return;
+    if (polygon_.state == PolygonState::INVISIBLE) return;
     // A missing colour or width keeps the previous one.
     if (const auto fill = readColor(model.polygon, Key::polygonFillcolorAlpha)) {
-        polygonFillColor = fill;
+        polygon_.fillColor = fill;
         record(StateOperation::POLYGON_FILL_COLOR);
     }
     if (const auto stroke = readColor(model.polygon, Key::polygonStrokeColorAlpha)) {
-        polygonStrokeColor = stroke;
+        polygon_.strokeColor = stroke;
         record(StateOperation::POLYGON_STROKE_COLOR);
     }
     if (const auto width = readDouble(model.polygon, Key::polygonStrokeWidth)) {
-        polygonStrokeWidth = width;
+        polygon_.strokeWidth = width;
         record(StateOperation::POLYGON_STROKE_WIDTH);
     }
     std::size_t skipped = 0;
-    polygonGeometries = readGeometries(model.polygon, &skipped);
+    polygon_.geometries = readGeometries(model.polygon, &skipped);
     if (skipped > 0) logUndrawableRings("area polygon", skipped);
     record(StateOperation::POLYGON_GEOMETRY);
-    polygonClickable = model.polygon->boolean(Key::clickable).value_or(false);
+    polygon_.clickable = model.polygon->boolean(Key::clickable).value_or(false);
     record(StateOperation::POLYGON_CLICKABLE);
 }
 
@@ -119,18 +119,18 @@ void ViewState::logUndrawableRings(std::string_view what, std::size_t count) {
 }
 
 void ViewState::readFloorPlan(const hv::HVViewModel& model) {
-    floorPlanState = readFloorPlanState(model);
+    floorPlan_.state = readFloorPlanState(model);
     record(StateOperation::FLOORPLAN_VISIBILITY);
-    if (floorPlanState == PolygonState::INVISIBLE) return;
+    if (floorPlan_.state == PolygonState::INVISIBLE) return;
     // Unlike the area polygon, a missing colour or width is stored as none.
-    floorPlanStrokeColor = readColor(model.floorPlanExtrusion, Key::floorPlanStrokeColorAlpha);
+    floorPlan_.strokeColor = readColor(model.floorPlanExtrusion, Key::floorPlanStrokeColorAlpha);
     record(StateOperation::FLOORPLAN_STROKE_COLOR);
-    floorPlanStrokeWidth = readDouble(model.floorPlanExtrusion, Key::floorPlanStrokeWidth);
+    floorPlan_.strokeWidth = readDouble(model.floorPlanExtrusion, Key::floorPlanStrokeWidth);
     record(StateOperation::FLOORPLAN_STROKE_WIDTH);
-    floorPlanFillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
+    floorPlan_.fillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
     record(StateOperation::FLOORPLAN_FILL_COLOR);
     std::size_t skipped = 0;
-    floorPlanGeometries = readGeometries(model.floorPlanExtrusion, &skipped);
+    floorPlan_.geometries = readGeometries(model.floorPlanExtrusion, &skipped);
     if (skipped > 0) logUndrawableRings("floor plan", skipped);
     record(StateOperation::FLOORPLAN_GEOMETRY);
 }
@@ -140,18 +140,18 @@ void ViewState::readModel2D(const hv::HVViewModel& model) {
     if (model2DState() == Model2DState::INVISIBLE) return;
     auto bundle = std::make_shared<const Model2DBundle>(readModel2DBundle(model));
     if (bundle->icon) {
-        model2DImage = bundle->icon;
+        model2D_.model2DImage = bundle->icon;
         record(StateOperation::MODEL2D_IMAGE);
     }
-    model2DWidthMeters = bundle->widthMeters;
-    model2DHeightMeters = bundle->heightMeters;
-    model2dBundle = std::move(bundle);
+    model2D_.model2DWidthMeters = bundle->widthMeters;
+    model2D_.model2DHeightMeters = bundle->heightMeters;
+    model2D_.model2dBundle = std::move(bundle);
     if (const auto position = readPosition(model, model.model2D)) {
-        model2DPosition = position;
+        model2D_.model2DPosition = position;
         record(StateOperation::MODEL2D_POSITION);
     }
     if (const auto bearing = readDouble(model.model2D, Key::model2dBearing)) setModel2DBearing(bearing);
-    model2DClickable = model.model2D && model.model2D->boolean(Key::clickable).value_or(false);
+    model2D_.model2DClickable = model.model2D && model.model2D->boolean(Key::clickable).value_or(false);
     record(StateOperation::MODEL2D_CLICKABLE);
 }
 

@@ -128,11 +128,11 @@ TEST_F(RendererTest, ModelThatComesBackWithinTheGraceKeepsItsViewState) {
     const auto marker = first->marker;
     push(models("a", 1));
     clock.advance(9.0);
-    const double before = first->lastTimeTag;
+    const double before = first->lastTimeTag();
     push(models("a", 2));
     EXPECT_EQ(renderer->views().at("a1"), first);
     EXPECT_EQ(first->marker, marker);
-    EXPECT_GT(first->lastTimeTag, before);  // updated, not created again
+    EXPECT_GT(first->lastTimeTag(), before);  // updated, not created again
 }
 
 // An id pushed twice in one push must still get one view state.
