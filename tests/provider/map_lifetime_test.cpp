@@ -9,22 +9,16 @@
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/google_map_provider.hpp"
 #include "render/renderer.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 std::vector<hv::HVViewModelPtr> markerModels(int count) {
-    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
     std::vector<hv::HVViewModelPtr> out;
-    for (int i = 0; i < count; ++i) {
-        auto m = std::make_shared<hv::HVViewModel>();
-        m->id = "m" + std::to_string(i);
-        m->marker.emplace();
-        m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4 + i * 0.001)};
-        m->data[hv::HVModelData::icon] = icon;
-        out.push_back(std::move(m));
-    }
+    for (int i = 0; i < count; ++i)
+        out.push_back(testing_support::iconMarkerModel("m" + std::to_string(i), {52.5, 13.4 + i * 0.001}));
     return out;
 }
 
