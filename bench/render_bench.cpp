@@ -4,7 +4,8 @@
 // the main thread spent running the pass's work, its longest single main-thread step (in wall
 // time and in the main thread's CPU time), the
 // process's CPU time over wall time (how many cores the background work kept busy), and the
-// map mutations (setter calls), with the marker icons set among them. Beside them: one view
+// map mutations (setter calls), with the marker icons set among them. Beside them: a pass while
+// every tile fetch is stuck in its provider, against the same pass without tiles; one view
 // state's update() on one thread, the peak memory over a series of pushes, and the collision
 // pass against a pairwise search and a uniform grid that find the same candidates.
 
@@ -15,8 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -24,6 +27,7 @@
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "platform/mapsdk/marker.hpp"
+#include "provider/gm_tile_provider.hpp"
 #include "render/overlap_engine.hpp"
 #include "render/renderer.hpp"
 #include "tests/support/view_state_access.hpp"
@@ -97,8 +101,10 @@ struct MainThreadMeter {
 };
 
 // A map view, its renderer and a pass runner that pumps the main queue until the pass ends.
+// `poolThreads` 0: one per hardware thread.
 struct PassRig {
-    explicit PassRig(hv::HVCollisionHandling collisions = hv::HVCollisionHandling::off) : collisions(collisions) {
+    explicit PassRig(hv::HVCollisionHandling collisions = hv::HVCollisionHandling::off, unsigned poolThreads = 0)
+        : collisions(collisions), dispatcher(std::make_shared<platform::Dispatcher>(poolThreads)) {
         mapView->setCamera({{52.52, 13.405}, 16.0f, 0, 0});
     }
     ~PassRig() { dispatcher->shutdown(); }
@@ -118,7 +124,7 @@ struct PassRig {
     }
 
     hv::HVCollisionHandling collisions;
-    std::shared_ptr<platform::Dispatcher> dispatcher = std::make_shared<platform::Dispatcher>();
+    std::shared_ptr<platform::Dispatcher> dispatcher;
     std::shared_ptr<gms::MapView> mapView = gms::MapView::create(dispatcher, {1200, 1200});
     std::shared_ptr<hvgm::Renderer> renderer = hvgm::Renderer::create(mapView);
 };
@@ -186,6 +192,84 @@ BENCHMARK(BM_RenderPassFresh)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark
 BENCHMARK(BM_RenderPassRepushedUnchanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPassRepushedWithCollisions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPassFreshWithCollisions)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A tile provider whose every call blocks until it is let go, as one waiting on a dead network.
+class StuckTiles : public hv::HVTileProvider {
+  public:
+    double tileSize() const override { return 256; }
+    platform::ImagePtr getTile(std::uint32_t, std::uint32_t, std::uint32_t) override {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        --held_;
+        return nullptr;
+    }
+    // Waits until `n` calls are held (a bench that never gets there has nothing to measure).
+    void waitForHeld(unsigned n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return held_ >= n; });
+    }
+    unsigned held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned held_ = 0;
+    bool released_ = false;
+};
+
+struct CountingTileReceiver : gms::TileReceiver {
+    void receiveTile(std::uint32_t, std::uint32_t, std::uint32_t, platform::ImagePtr) override { ++received; }
+    int received = 0;
+};
+
+// A fresh 50-model pass on a four-thread pool without a tile layer (stuck_tiles 0), and with a
+// tile layer whose every fetch is stuck in its provider, more requests waiting behind them
+// (stuck_tiles 1). The fetches hold at most half the pool, so the pass runs on the other half:
+// compare the two in the same run.
+void BM_RenderPassWhileTilesAreStuck(benchmark::State& state) {
+    constexpr int kModels = 50;
+    constexpr int kTileRequests = 64;
+    const bool stuck = state.range(0) != 0;
+    PassRig rig(hv::HVCollisionHandling::off, 4);
+    const auto models = bench_support::venueModels(kModels, {52.52, 13.405});
+    const auto tiles = std::make_shared<StuckTiles>();
+    const auto receiver = std::make_shared<CountingTileReceiver>();
+    const auto layer = hvgm::GMTileProvider::create(tiles);
+    if (stuck) {
+        layer->setMap(rig.mapView);
+        for (int i = 0; i < kTileRequests; ++i) layer->requestTile(static_cast<std::uint32_t>(i), 0, 18, receiver);
+        tiles->waitForHeld(rig.dispatcher->background().blockingLimit());
+    }
+    MainThreadMeter measured;
+    MainThreadMeter unmeasured;
+    rig.pass(models, false, unmeasured);  // grows the heap; see renderPass
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.pass({}, true, unmeasured);  // every view state is new again
+        state.ResumeTiming();
+        rig.pass(models, false, measured);
+    }
+    state.counters["pool_threads"] = benchmark::Counter(rig.dispatcher->background().threadCount());
+    state.counters["stuck_fetches"] = benchmark::Counter(tiles->held());
+    tiles->release();
+    if (stuck) unmeasured.pumpUntil(rig.dispatcher->main(), [&] { return receiver->received == kTileRequests; });
+}
+BENCHMARK(BM_RenderPassWhileTilesAreStuck)
+    ->ArgName("stuck_tiles")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One view state's update() on one thread, drawing its label and composition: the cost the
 // pool's threads share in a fresh pass.

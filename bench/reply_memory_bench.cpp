@@ -1,11 +1,12 @@
-// Peak heap of decoding and converting a large web-service reply, as a multiple of the reply's
-// size: the body cap bounds what the transport holds, and this shows what the decoded form
-// costs on top. Counted by replacing the global allocation functions in this executable.
+// Peak heap and time of decoding and converting the costliest web-service replies: the largest
+// lists the decoder accepts, of the smallest items the format allows, next to typical replies,
+// and the same lists past their bounds, which the decoder must refuse before they cost anything.
+// Counted by replacing the global allocation functions in this executable.
 //
-// "peak_over_body" is the highest heap in use during the decode and conversion (above what was
-// in use before) over the body's bytes. Run at 2 MiB, the largest body a client decodes
-// (GMWebServiceClient::kMaxReplyBytes): the dense route reply's peak times 2 MiB must stay
-// under 1 GiB.
+// Bodies fill 2 MiB, the largest a client decodes (GMWebServiceClient::kMaxReplyBytes), where
+// the shape allows. Every accepted reply must stay well under 256 MB and 2 s on one core. The
+// parser's buffers, which each thread keeps from reply to reply, are counted only in
+// "fresh_thread_peak_MB".
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -14,9 +15,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
+#include <thread>
 
+#include "services/google_decoding_error.hpp"
 #include "services/google_distance_matrix.hpp"
 #include "services/google_route_response.hpp"
 
@@ -68,77 +73,146 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); 
 
 namespace {
 
-constexpr const char* kElement =
-    R"({"distance": {"text": "1.2 km", "value": 1234}, "duration": {"text": "15 mins", "value": 900}, )"
-    R"("status": "OK"})";
 constexpr const char* kStep =
     R"({"distance": {"text": "0.2 km", "value": 180}, "duration": {"text": "1 min", "value": 42}, )"
     R"("end_location": {"lat": 41.8781, "lng": -87.6298}, "html_instructions": "Head <b>north</b>", )"
     R"("polyline": {"points": "_p~iF~ps|U_ulLnnqC_mqNvxq`@"}, "start_location": {"lat": 41.87, "lng": -87.62}, )"
     R"("travel_mode": "DRIVING"})";
 
-// Arguments: body size in MiB, and whether the list items are the smallest the format allows
-// ("{}"), the worst ratio of decoded size to bytes, or typical ones.
-std::string matrixReply(std::size_t bytes, bool dense) {
-    std::string json = R"({"destination_addresses": [], "origin_addresses": [], "status": "OK", "rows": [)";
-    bool firstRow = true;
-    while (json.size() < bytes) {
-        json += firstRow ? R"({"elements": [)" : R"(, {"elements": [)";
-        firstRow = false;
-        for (int i = 0; i < 100; ++i) json += std::string(i ? "," : "") + (dense ? "{}" : kElement);
-        json += "]}";
+// `count` copies of `item`, comma-separated.
+std::string repeated(std::string_view item, std::size_t count) {
+    std::string out;
+    out.reserve(count * (item.size() + 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += item;
     }
-    return json + "]}";
+    return out;
 }
 
-std::string routeReply(std::size_t bytes, bool dense) {
-    std::string json = R"({"status": "OK", "routes": [{"summary": "s", "legs": [)";
-    bool firstLeg = true;
-    while (json.size() < bytes) {
-        json += firstLeg ? R"({"distance": {"value": 1}, "steps": [)" : R"(, {"distance": {"value": 1}, "steps": [)";
-        firstLeg = false;
-        for (int i = 0; i < 20; ++i) json += std::string(i ? "," : "") + (dense ? "{}" : kStep);
-        json += "]}";
-    }
-    return json + "]}]}";
+// A list of `item` repeated until the body reaches `bytes`, between `head` and `tail`.
+std::string filled(std::string_view head, std::string_view item, std::string_view tail, std::size_t bytes) {
+    const std::size_t room = bytes > head.size() + tail.size() ? bytes - head.size() - tail.size() : 0;
+    return std::string(head) + repeated(item, std::max<std::size_t>(1, (room + 1) / (item.size() + 1))) +
+           std::string(tail);
 }
 
-template <class Reply, class Convert>
-void measure(benchmark::State& state, const std::string& json, Convert convert) {
-    double worst = 0;
-    for (auto _ : state) {
-        const std::size_t before = inUse.load();
-        peak.store(before);
-        {
-            const auto reply = hvgm::fromJson<Reply>(json);
-            auto converted = convert(reply);
-            benchmark::DoNotOptimize(converted);
+// The matrix the service's limits allow at most, 25 origins by 4 destinations, each element's
+// distance text `textBytes` long.
+std::string fullMatrix(std::size_t textBytes) {
+    const std::string element = R"({"distance": {"text": ")" + std::string(textBytes, 'k') +
+                                R"(", "value": 1234}, "duration": {"text": "15 mins", "value": 900}, "status": "OK"})";
+    const std::string row = R"({"elements": [)" + repeated(element, 4) + "]}";
+    return R"({"status": "OK", "rows": [)" + repeated(row, 25) + "]}";
+}
+
+// One route of 26 legs (the most a route may have) sharing `bytes` of typical steps.
+std::string typicalRoute(std::size_t bytes) {
+    const std::size_t stepsPerLeg = std::max<std::size_t>(1, bytes / 26 / (std::string_view(kStep).size() + 1));
+    const std::string leg = R"({"distance": {"value": 1}, "steps": [)" + repeated(kStep, stepsPerLeg) + "]}";
+    return R"({"status": "OK", "routes": [{"summary": "s", "legs": [)" + repeated(leg, 26) + "]}]}";
+}
+
+constexpr const char* kTransitStepHead =
+    R"({"transit_details": {"arrival_stop": {"location": {}, "name": ""}, "departure_stop": {"location": {}, )"
+    R"("name": ""}, "arrival_time": {"text": "", "time_zone": "", "value": 0}, "departure_time": {"text": "", )"
+    R"("time_zone": "", "value": 0}, "line": {"vehicle": {"name": "", "type": ""}, "agencies": [)";
+constexpr const char* kTransitStepTail = "]}}}";
+
+struct Shape {
+    const char* name;
+    bool route;  // a directions reply, else a distance-matrix reply
+    std::string (*make)(std::size_t bytes);
+};
+
+// The replies that cost most per byte: the largest lists the decoder accepts, of the smallest
+// items the format allows ("{}"), and the same lists past their bounds, which must be refused
+// before they cost anything.
+// clang-format off
+const Shape kShapes[] = {
+    {"matrix_25x4_typical", false, [](std::size_t) { return fullMatrix(6); }},
+    {"matrix_25x4_long_texts", false, [](std::size_t b) { return fullMatrix(b / 100); }},
+    {"matrix_one_row_of_empty_elements", false, [](std::size_t b) {
+         return filled(R"({"status": "OK", "rows": [{"elements": [)", "{}", "]}]}", b); }},
+    {"matrix_empty_rows", false, [](std::size_t b) { return filled(R"({"status": "OK", "rows": [)", "{}", "]}", b); }},
+    {"matrix_empty_addresses", false, [](std::size_t b) {
+         return filled(R"({"status": "OK", "rows": [], "origin_addresses": [)", R"("")", "]}", b); }},
+    {"route_26_legs_of_typical_steps", true, typicalRoute},
+    {"route_most_empty_steps", true, [](std::size_t) {
+         return R"({"status": "OK", "routes": [{"legs": [{"steps": [)" +
+                repeated("{}", hvgm::GoogleRouteResponse::maxSteps) + "]}]}]}"; }},
+    {"route_most_empty_steps_then_empty_agencies", true, [](std::size_t b) {
+         const std::string head = R"({"status": "OK", "routes": [{"legs": [{"steps": [)" +
+                                  repeated("{}", hvgm::GoogleRouteResponse::maxSteps - 1) + "," + kTransitStepHead;
+         return filled(head, "{}", std::string(kTransitStepTail) + "]}]}]}", b); }},
+    {"route_empty_agencies", true, [](std::size_t b) {
+         return filled(std::string(R"({"status": "OK", "routes": [{"legs": [{"steps": [)") + kTransitStepHead, "{}",
+                       std::string(kTransitStepTail) + "]}]}]}", b); }},
+    {"route_empty_warnings", true, [](std::size_t b) {
+         return filled(R"({"status": "OK", "routes": [{"warnings": [)", R"("")", "]}]}", b); }},
+    {"route_one_leg_of_empty_steps", true, [](std::size_t b) {
+         return filled(R"({"status": "OK", "routes": [{"legs": [{"steps": [)", "{}", "]}]}]}", b); }},
+    {"route_empty_legs", true, [](std::size_t b) {
+         return filled(R"({"status": "OK", "routes": [{"legs": [)", "{}", "]}]}", b); }},
+    {"route_empty_routes", true, [](std::size_t b) { return filled(R"({"status": "OK", "routes": [)", "{}", "]}", b); }},
+};
+// clang-format on
+
+// Decodes and converts as the client does; false when the decoder refuses the reply, which
+// is what bounds it.
+bool decodeAndConvert(const Shape& shape, const std::string& json) {
+    try {
+        if (shape.route) {
+            const auto reply = hvgm::fromJson<hvgm::GoogleRouteResponse>(json);
+            if (!reply.routes.empty()) {
+                auto route = reply.routes.front().toRoute();
+                benchmark::DoNotOptimize(route);
+            }
+        } else {
+            const auto reply = hvgm::fromJson<hvgm::GoogleDistanceMatrix>(json);
+            auto matrix = reply.asDistanceMatrixResult();
+            benchmark::DoNotOptimize(matrix);
         }
-        worst = std::max(worst, static_cast<double>(peak.load() - before) / static_cast<double>(json.size()));
+    } catch (const hvgm::GoogleDecodingError&) {
+        return false;
     }
-    state.counters["peak_over_body"] = worst;
+    return true;
+}
+
+// Arguments: which shape, and the body size in MiB that the shape fills (some are as large as
+// the decoder's bounds allow, whatever the size). "peak_MB" is the highest heap in use during
+// the decode and conversion, above what was in use before; "peak_over_body" the same over the
+// body's bytes.
+void ReplyPeak(benchmark::State& state) {
+    const Shape& shape = kShapes[state.range(0)];
+    state.SetLabel(shape.name);
+    const std::string json = shape.make(static_cast<std::size_t>(state.range(1)) << 20);
+    // On a thread of its own first, as a client's first reply on a thread, whose parser grows
+    // to the body: "fresh_thread_peak_MB" counts those buffers too. They stay with this thread
+    // from then on, so that the measured runs count only what decoding and converting makes.
+    std::size_t before = inUse.load();
+    peak.store(before);
+    std::thread([&] { decodeAndConvert(shape, json); }).join();
+    state.counters["fresh_thread_peak_MB"] = static_cast<double>(peak.load() - before) / 1e6;
+    decodeAndConvert(shape, json);
+    double worst = 0;
+    bool accepted = true;
+    for (auto _ : state) {
+        before = inUse.load();
+        peak.store(before);
+        accepted = decodeAndConvert(shape, json);
+        worst = std::max(worst, static_cast<double>(peak.load() - before));
+    }
+    state.counters["accepted"] = accepted ? 1 : 0;
+    state.counters["peak_MB"] = worst / 1e6;
+    state.counters["peak_over_body"] = worst / static_cast<double>(json.size());
     state.counters["body_MiB"] = static_cast<double>(json.size()) / (1 << 20);
 }
-
-void MatrixReplyPeak(benchmark::State& state) {
-    const std::string json = matrixReply(static_cast<std::size_t>(state.range(0)) << 20, state.range(1) != 0);
-    measure<hvgm::GoogleDistanceMatrix>(state, json, [](const auto& r) { return r.asDistanceMatrixResult(); });
-}
-BENCHMARK(MatrixReplyPeak)
-    ->ArgNames({"MiB", "dense"})
-    ->ArgsProduct({{2}, {0, 1}})
+BENCHMARK(ReplyPeak)
+    ->ArgNames({"shape", "MiB"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kShapes) - 1, 1), {2}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-
-void RouteReplyPeak(benchmark::State& state) {
-    const std::string json = routeReply(static_cast<std::size_t>(state.range(0)) << 20, state.range(1) != 0);
-    measure<hvgm::GoogleRouteResponse>(state, json, [](const auto& r) { return r.routes.front().toRoute(); });
-}
-BENCHMARK(RouteReplyPeak)
-    ->ArgNames({"MiB", "dense"})
-    ->ArgsProduct({{2}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
 
 }  // namespace
 

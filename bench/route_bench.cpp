@@ -1,5 +1,6 @@
 // One frame of the value animator over many registered animators against a bare loop that
-// computes the same eased values through the same curve, and the path smoother's cost per point.
+// computes the same eased values through the same curve, the making of an animator of many
+// property names, and the path smoother's cost per point.
 //
 // Frames are run by hand (no frame thread, no sleep) on wall-clock time, as an application's
 // frame would read it; each animator animates three properties with its change callback on the
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/base/coordinate.hpp"
@@ -96,6 +98,31 @@ void AnimatorFrame(benchmark::State& state) {
     ValueAnimator::setManualFrames(false);
 }
 BENCHMARK(AnimatorFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// `animate` over distinct property names: the time per name stays flat as the names grow when
+// making an animator is linear in them (compare the rows of one run).
+void AnimateNames(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ValueAnimator::setManualFrames(true);
+    std::vector<std::string> names;
+    std::vector<hvgm::AnimatableValueType> from, to;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("property-" + std::to_string(i));
+        from.emplace_back(0.0);
+        to.emplace_back(static_cast<double>(i));
+    }
+    for (auto _ : state) {
+        auto animator = ValueAnimator::animate(names, from, to, 1.0);
+        state.PauseTiming();
+        ValueAnimator::disposeAll();
+        animator.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_name"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ValueAnimator::setManualFrames(false);
+}
+BENCHMARK(AnimateNames)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // A zigzag route with 10 m legs: every inner vertex is a corner that gets its fillet.
 gms::MutablePath zigzag(std::size_t points) {

@@ -1,6 +1,7 @@
 // The route renderer: one apply of a route until its line and markers are on the map, and one
 // progress-animation frame (the path computed on the renderer queue, then drawn on the main
-// thread), on routes of growing length.
+// thread), on routes of growing length; and the frame interval of an animator that has nothing
+// to do with routes while a renderer smooths a long one.
 //
 // Real time is the whole step as the application sees it. `main_us` is the main thread's CPU
 // time per step, measured around the main queue's work only: it is what the step takes from
@@ -10,11 +11,14 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -137,16 +141,26 @@ void AnimationFrame(benchmark::State& state) {
     }
     now->store(0.2);  // uses the delay up
     ValueAnimator::stepFrame();
+    // Where the progress line ends; each frame below moves it.
+    const auto progressEnd = [&renderer] {
+        const auto line = renderer->animationPolyline();
+        if (!line || !line->path() || line->path()->count() == 0) return platform::Coordinate{};
+        return line->path()->coordinate(line->path()->count() - 1);
+    };
     double mainSeconds = 0;
     std::size_t frame = 0;
     for (auto _ : state) {
         // Fractions from 5 % to 95 %, so the path's length varies as in a running animation.
         const double fraction = 0.05 + 0.9 * static_cast<double>(frame++ % 19) / 18.0;
         now->store(0.2 + fraction * kDuration);
+        const auto before = progressEnd();
         ValueAnimator::stepFrame();
-        const double before = threadCpuSeconds();
-        dispatcher->main().pump();
-        mainSeconds += threadCpuSeconds() - before;
+        // The frame's path is computed on the renderer queue, then drawn on the main thread.
+        if (!pumpUntil(
+                dispatcher->main(), [&] { return progressEnd() != before; }, mainSeconds)) {
+            state.SkipWithError("the frame was not drawn");
+            break;
+        }
     }
     state.counters["main_us"] = benchmark::Counter(mainSeconds * 1e6 / static_cast<double>(state.iterations()));
     renderer->clear();
@@ -161,6 +175,115 @@ BENCHMARK(AnimationFrame)
     ->ArgNames({"points", "smoothed"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The gaps between one animator's frames, as its callback on the frame thread sees them.
+class FrameGaps {
+  public:
+    void frame() {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard guard(mutex_);
+        if (seen_) gaps_.push_back(std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+        seen_ = true;
+    }
+    // The gaps so far, leaving none; the next gap still runs from the last frame.
+    std::vector<double> take() {
+        std::lock_guard guard(mutex_);
+        return std::exchange(gaps_, {});
+    }
+    bool framedAfter(std::chrono::steady_clock::time_point t) {
+        std::lock_guard guard(mutex_);
+        return seen_ && last_ > t;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<double> gaps_;
+    std::chrono::steady_clock::time_point last_;
+    bool seen_ = false;
+};
+
+double mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (const double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+double largest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+// An animator with nothing to do with routes, on the real frame thread, first alone for 3 s
+// (idle), then while a renderer whose progress animation is running applies a long route with
+// smoothing (busy): the frame thread keeps handing that renderer progress frames all through the
+// smoothing. `x_idle` is the busy mean interval over the idle one, `x_idle_max` the longest busy
+// gap over the idle mean; both from the same run.
+void FrameIntervalWhileSmoothing(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    auto dispatcher = std::make_shared<platform::Dispatcher>(4);
+    auto& main = dispatcher->main();
+    auto map = gms::MapView::create(dispatcher);
+    auto renderer = GMRouteRenderer::create(map);
+    auto gaps = std::make_shared<FrameGaps>();
+    auto unrelated = ValueAnimator::animate("unrelated", 0, 1, 1e9,
+                                            [gaps](const std::string&, hvgm::ValueAnimatable) { gaps->frame(); });
+    unrelated->setCallbackOnMainThread(false);
+    unrelated->resume();
+    // Pumps the main queue as an application would, sleeping briefly when it is empty.
+    const auto pumpWhile = [&main](auto busy) {
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (busy()) {
+            if (main.pump() == 0) std::this_thread::sleep_for(1ms);
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    };
+
+    gaps->take();
+    const auto idleEnd = std::chrono::steady_clock::now() + 3s;
+    pumpWhile([&] { return std::chrono::steady_clock::now() < idleEnd; });
+    const std::vector<double> idle = gaps->take();
+
+    const auto shortRoute = route(1000);
+    const auto longRoute = route(points);
+    std::vector<double> busy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        renderer->apply(shortRoute, true, 2.0, true, {0, 0, 1, 1}, {1, 0, 0, 1}, 6, 3, false);
+        const auto shortLine = renderer->polyline();
+        bool ok = pumpWhile([&] { return renderer->polyline() == shortLine || renderer->views().size() != 4; });
+        // The progress animation is under way once its delay has passed.
+        const auto running = std::chrono::steady_clock::now() + 300ms;
+        ok = ok && pumpWhile([&] { return std::chrono::steady_clock::now() < running; });
+        auto copy = longRoute;
+        const auto before = renderer->polyline();
+        gaps->take();
+        state.ResumeTiming();
+        renderer->apply(std::move(copy), true, 2.0, true, {0, 0, 1, 1}, {1, 0, 0, 1}, 6, 3, true);
+        ok = ok && pumpWhile([&] { return renderer->polyline() == before || renderer->views().size() != 4; });
+        state.PauseTiming();
+        // The gap under way when the route is drawn counts too: it ends at the next frame.
+        const auto drawnAt = std::chrono::steady_clock::now();
+        ok = ok && pumpWhile([&] { return !gaps->framedAfter(drawnAt); });
+        const auto seen = gaps->take();
+        busy.insert(busy.end(), seen.begin(), seen.end());
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the route was not drawn");
+            break;
+        }
+    }
+    state.counters["idle_ms"] = mean(idle) * 1e3;
+    state.counters["idle_max_ms"] = largest(idle) * 1e3;
+    state.counters["busy_ms"] = mean(busy) * 1e3;
+    state.counters["busy_max_ms"] = largest(busy) * 1e3;
+    state.counters["x_idle"] = mean(busy) / mean(idle);
+    state.counters["x_idle_max"] = largest(busy) / mean(idle);
+    renderer->clear();
+    unrelated->dispose();
+    pumpWhile([] { return ValueAnimator::count() != 0; });
+    renderer.reset();
+    dispatcher->shutdown();
+}
+BENCHMARK(FrameIntervalWhileSmoothing)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The renderer queue's share of a frame alone: the partial path at a fraction.
 void ProgressPath(benchmark::State& state) {

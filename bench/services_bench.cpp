@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapsdk/polyline_codec.hpp"
+#include "platform/geo/polyline_codec.hpp"
 #include "services/google_route_response.hpp"
 
 namespace {
@@ -106,7 +106,7 @@ void DecodeStepPolylinesAlone(benchmark::State& state) {
         for (const auto& step : *leg.steps) points.push_back(*step.polyline->points);
     }
     for (auto _ : state) {
-        for (const auto& text : points) benchmark::DoNotOptimize(gms::decodePolyline(text));
+        for (const auto& text : points) benchmark::DoNotOptimize(platform::decodePolyline(text));
     }
 }
 BENCHMARK(DecodeStepPolylinesAlone);

@@ -1,4 +1,6 @@
-# halvora_options carries the warning and sanitizer flags; every target of ours links it.
+# halvora_options carries the warning and sanitizer flags. Our executables (tests, benchmarks,
+# fuzz targets, the demo) link it directly and our libraries privately (halvora_use_options), so
+# that none of it reaches an application's compile line.
 add_library(halvora_options INTERFACE)
 target_compile_options(halvora_options INTERFACE -Wall -Wextra -Wpedantic)
 
@@ -25,9 +27,16 @@ elseif(NOT HALVORA_SANITIZE STREQUAL "")
     message(FATAL_ERROR "HALVORA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
-# Adds a static library for one area of the library.
-function(halvora_area name)
-    add_library(${name} STATIC ${ARGN})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC halvora_options)
+# Links halvora_options into each of our static libraries privately, so that its compile flags
+# stay on our own compile lines. A static library's private links still show in its link
+# interface, for the link only; $<BUILD_INTERFACE> keeps that out of the installed package.
+# Our executables link halvora_options themselves, so the sanitizer flags reach every object
+# and every final link of ours.
+function(halvora_use_options)
+    foreach(target IN LISTS ARGN)
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:halvora_options>)
+        endif()
+    endforeach()
 endfunction()

@@ -243,15 +243,17 @@ bool drawRoute(hvgm::GMRouteRenderer& routes, platform::Dispatcher& dispatcher, 
     const bool drawn =
         main.pumpUntil([&] { return routes.polyline() && routes.valueAnimator() && routes.views().size() == markers; },
                        std::chrono::seconds(30));
+    bool held = false;
     if (drawn) {
         for (const double t : {0.0, 0.2, 0.2 + 10.0 * fraction}) {
             now->store(t);
             ValueAnimator::stepFrame();
-            main.pump();
         }
+        // The last frame's path is computed on the renderer queue and then drawn here.
+        held = main.pumpUntil([&] { return routes.animationPolyline() != nullptr; }, std::chrono::seconds(30));
     }
     ValueAnimator::setClock({});
-    return drawn;
+    return drawn && held;
 }
 
 // Pushes the view models through the provider, as the core SDK does at first and again after each

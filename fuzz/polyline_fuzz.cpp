@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mapsdk/polyline_codec.hpp"
+#include "platform/geo/polyline_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (const auto points = gms::decodePolyline(text)) {
-        if (const auto encoded = gms::encodePolyline(*points)) {
-            const auto again = gms::decodePolyline(*encoded);
+    if (const auto points = platform::decodePolyline(text)) {
+        if (const auto encoded = platform::encodePolyline(*points)) {
+            const auto again = platform::decodePolyline(*encoded);
             if (!again || *again != *points) std::abort();
         }
     }
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&c.longitude, data + at + sizeof(double), sizeof(double));
         coordinates.push_back(c);
     }
-    if (const auto encoded = gms::encodePolyline(coordinates)) {
-        const auto decoded = gms::decodePolyline(*encoded);
+    if (const auto encoded = platform::encodePolyline(coordinates)) {
+        const auto decoded = platform::decodePolyline(*encoded);
         if (!decoded || decoded->size() != coordinates.size()) std::abort();
         for (std::size_t i = 0; i < coordinates.size(); ++i) {
             // Rounded to 1e-5 degrees, half away from zero, with the double's own error on top.

@@ -1,5 +1,10 @@
 #include "provider/gm_camera_operator.hpp"
 
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "platform/core/hv_log.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/gm_camera_position.hpp"
 #include "provider/gm_projection.hpp"
@@ -7,6 +12,24 @@
 #include "provider/main_thread_call.hpp"
 
 namespace hvgm {
+namespace {
+
+// Whether a camera change may reach the map: `bad` names its value that is not finite, if any.
+// Such a change is logged and left out, so the camera stays where it was.
+bool acceptable(const char* bad, std::string_view change) {
+    if (!bad) return true;
+    hv::HVLog::google().log(hv::HVLogLevel::warning,
+                            "Camera operator: " + std::string(change) + " ignored: its " + bad + " is not finite.");
+    return false;
+}
+
+bool acceptable(const gms::CameraPosition& camera, std::string_view change) {
+    return acceptable(gms::nonFiniteValue(camera), change);
+}
+
+bool finite(platform::Coordinate c) { return std::isfinite(c.latitude) && std::isfinite(c.longitude); }
+
+}  // namespace
 
 std::shared_ptr<GMCameraOperator> GMCameraOperator::create(const std::shared_ptr<gms::MapView>& map) {
     return std::shared_ptr<GMCameraOperator>(new GMCameraOperator(map));
@@ -24,26 +47,30 @@ void GMCameraOperator::enqueue(std::function<void(gms::MapView&)> step) {
 
 void GMCameraOperator::move(platform::Coordinate target, float zoom) {
     enqueue([camera = gms::CameraPosition{target, zoom, 0.0, 0.0}](gms::MapView& map) {
-        map.moveCamera(gms::CameraUpdate::setCamera(camera));
+        if (acceptable(camera, "move")) map.moveCamera(gms::CameraUpdate::setCamera(camera));
     });
 }
 
 void GMCameraOperator::animate(std::shared_ptr<const hv::HVCameraPosition> pos) {
     if (!pos) return;
     enqueue([pos = std::move(pos)](gms::MapView& map) {
-        map.animate(gms::CameraPosition{pos->target(), pos->zoom(), pos->bearing(), pos->viewingAngle()});
+        const gms::CameraPosition camera{pos->target(), pos->zoom(), pos->bearing(), pos->viewingAngle()};
+        if (acceptable(camera, "animation")) map.animate(camera);
     });
 }
 
 void GMCameraOperator::animate(const hv::HVGeoBounds& bounds) {
-    enqueue([bounds = LatLngBoundsConverter::convertToGoogleBounds(bounds)](gms::MapView& map) {
-        map.animate(gms::CameraUpdate::fitBounds(bounds));
+    // Read before the conversion, whose min and max may pass over a NaN.
+    const bool finiteBounds = finite(bounds.southWest) && finite(bounds.northEast);
+    enqueue([bounds = LatLngBoundsConverter::convertToGoogleBounds(bounds), finiteBounds](gms::MapView& map) {
+        if (acceptable(finiteBounds ? nullptr : "bounds", "fit")) map.animate(gms::CameraUpdate::fitBounds(bounds));
     });
 }
 
 void GMCameraOperator::animate(platform::Coordinate target, std::optional<float> zoom) {
     enqueue([target, zoom](gms::MapView& map) {
-        map.animate(gms::CameraPosition{target, zoom.value_or(map.camera().zoom), 0.0, 0.0});
+        const gms::CameraPosition camera{target, zoom.value_or(map.camera().zoom), 0.0, 0.0};
+        if (acceptable(camera, "animation")) map.animate(camera);
     });
 }
 

@@ -17,7 +17,9 @@ namespace hvgm {
 /// Threads: every member may be called from any thread.
 /// - The four moves return at once; each queues one item on the main queue, in call order,
 ///   which keeps the operator alive until it has run. A move whose map view is gone (when
-///   called or when its item runs) does nothing.
+///   called or when its item runs) does nothing, and so does one whose target, zoom, bearing,
+///   viewing angle or bounds hold a value that is not finite (logged as a warning when its item
+///   runs): the camera stays where it was.
 /// - `position` reads the map view's camera snapshot on the caller's thread; with no map view
 ///   it is a wrapper without a camera (all values 0).
 /// - `projection` and `camera` run on the main thread: inline there, otherwise the caller

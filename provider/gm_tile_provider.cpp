@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/core/hv_log.hpp"
@@ -26,6 +28,15 @@ void warnUnusableTileSize(double size) {
         char line[160];
         std::snprintf(line, sizeof line, "Tile size %g cannot be used; the tile layer keeps its default size.", size);
         hv::HVLog::google().log(hv::HVLogLevel::warning, line);
+    });
+}
+
+// Once per process too, for the same reason.
+void warnUnreadableTileSize(const char* what) {
+    static std::once_flag once;
+    std::call_once(once, [what] {
+        hv::HVLog::google().log(hv::HVLogLevel::warning, std::string("Tile size could not be read (") + what +
+                                                             "); the tile layer keeps its default size.");
     });
 }
 
@@ -65,32 +76,34 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
         {
             std::lock_guard lock(mutex);
             pending.push_back(std::move(request));
-            if (workers >= dispatcher.background().threadCount() || fetching < workers) return;
+            if (workers >= dispatcher.background().blockingLimit() || fetching < workers) return;
             ++workers;
         }
         startWorker(dispatcher);
     }
 
     // Any thread, outside the lock: a stopped pool destroys the work at once, and its ticket
-    // locks.
+    // locks. A provider may block for long, so workers run as the pool's blocking work: with
+    // every fetch stuck, the pool keeps threads for render passes and route work.
     void startWorker(platform::Dispatcher& dispatcher) {
         auto ticket = std::make_shared<Ticket>(shared_from_this(), [](Fetches& f) { --f.workers; });
-        dispatcher.background().post([ticket, &dispatcher] {
+        dispatcher.background().postBlocking([ticket, &dispatcher] {
             ticket->ran = true;
             ticket->owner->work(dispatcher);
         });
     }
 
-    // Pool: fetches until nothing is waiting, with at most one worker per pool thread (more
-    // would only wait for each other). The pool's threads are joined before the dispatcher's
-    // queues are destroyed, so a worker that runs may always post to them.
+    // Pool: fetches until nothing is waiting, with at most as many workers as the pool lets
+    // blocking work have threads (more would only wait for their turn). The pool's threads are
+    // joined before the dispatcher's queues are destroyed, so a worker that runs may always
+    // post to them.
     void work(platform::Dispatcher& dispatcher) {
         std::vector<Request> taken;
         bool helper = false;
         for (;;) {
             {
                 // A worker takes its share of what waits, so that the lock is taken once per
-                // share rather than once per tile, while every pool thread still gets work
+                // share rather than once per tile, while every worker still gets work
                 // (tiles may be slow to fetch: a share never holds up most of a burst). Finding
                 // nothing and leaving is one step under the lock, so that a request added
                 // meanwhile either is found here or starts a worker of its own.
@@ -100,12 +113,12 @@ struct GMTileProvider::Fetches : std::enable_shared_from_this<Fetches> {
                     return;
                 }
                 const std::size_t share =
-                    std::clamp<std::size_t>(pending.size() / dispatcher.background().threadCount(), 1, kMaxShare);
+                    std::clamp<std::size_t>(pending.size() / dispatcher.background().blockingLimit(), 1, kMaxShare);
                 for (std::size_t i = 0; i < share; ++i) {
                     taken.push_back(std::move(pending.front()));
                     pending.pop_front();
                 }
-                helper = !pending.empty() && workers < dispatcher.background().threadCount();
+                helper = !pending.empty() && workers < dispatcher.background().blockingLimit();
                 if (helper) ++workers;
                 ++fetching;
             }
@@ -162,7 +175,16 @@ std::shared_ptr<GMTileProvider> GMTileProvider::create(std::shared_ptr<hv::HVTil
 GMTileProvider::GMTileProvider(std::shared_ptr<hv::HVTileProvider> tileProvider)
     : tileProvider_(std::move(tileProvider)), fetches_(std::make_shared<Fetches>()) {
     if (!tileProvider_) return;
-    const double size = tileProvider_->tileSize();
+    double size = 0;
+    try {
+        size = tileProvider_->tileSize();
+    } catch (const std::exception& e) {
+        warnUnreadableTileSize(e.what());
+        return;
+    } catch (...) {
+        warnUnreadableTileSize("an exception of unknown type");
+        return;
+    }
     const double whole = std::trunc(size);
     if (std::isfinite(size) && whole >= -kInt64Limit && whole < kInt64Limit) {
         setTileSize(static_cast<std::int64_t>(whole));

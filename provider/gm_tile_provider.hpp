@@ -11,13 +11,15 @@ namespace hvgm {
 /// changes.
 ///
 /// Made on the main thread. Its tile size is the provider's `tileSize()` truncated toward
-/// zero; a size that is not finite or does not fit a signed 64-bit integer leaves the layer's
-/// default (256) and logs a warning, once per process.
+/// zero; a size that is not finite or does not fit a signed 64-bit integer, or a `tileSize()`
+/// that throws, leaves the layer's default (256) and logs a warning, once per process.
 ///
 /// A tile request (main thread, from the map view the layer is on) returns at once: the tile
-/// provider's `getTile` runs on the background pool, several requests at once, and the tile is
-/// handed to the receiver on the main queue with its own x, y and zoom, exactly once, even
-/// when the layer has meanwhile been taken off the map or replaced. A `getTile` that throws
+/// provider's `getTile` runs on the background pool, several requests at once, but on at most
+/// half the pool's threads (at least one) for all the tile layers on that pool together, so
+/// that a slow provider never holds up render passes or route work. The tile is handed to the
+/// receiver on the main queue with its own x, y and zoom, exactly once, even when the layer
+/// has meanwhile been taken off the map or replaced. A `getTile` that throws
 /// counts as no image. A request while the layer is on no map view has no pool to run on and
 /// is answered at once with no image. Work still queued when the application shuts its
 /// dispatcher down is dropped unanswered.

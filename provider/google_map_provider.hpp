@@ -91,11 +91,11 @@ class GoogleMapProvider : public hv::HVMapProvider {
 
     void setViewModels(std::vector<hv::HVViewModelPtr> models, bool forceClear) override;
 
-    /// Replaces the tile layer, on the main thread: the current layer is taken off the map,
-    /// then a GMTileProvider over `tileProvider` takes its place and goes on the map view (it
-    /// stays off any map when the map view is gone). On the main thread it happens before the
-    /// call returns; from elsewhere it is queued on the map view's main queue, and dropped once
-    /// the application's dispatcher is gone.
+    /// Replaces the tile layer, on the main thread: a GMTileProvider over `tileProvider` is
+    /// made, the current layer is taken off the map, then the new one takes its place and goes
+    /// on the map view (it stays off any map when the map view is gone). On the main thread it
+    /// happens before the call returns; from elsewhere it is queued on the map view's main
+    /// queue, and dropped once the application's dispatcher is gone.
     void setTileProvider(std::shared_ptr<hv::HVTileProvider> tileProvider) override;
     /// Does nothing: a floor change arrives as a new tile provider.
     void reloadTilesForFloorChange() override {}

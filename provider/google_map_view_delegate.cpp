@@ -1,5 +1,6 @@
 #include "provider/google_map_view_delegate.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -265,19 +266,28 @@ void GoogleMapViewDelegate::didFinishTileRendering(gms::MapView& mapView) {
 
 void GoogleMapViewDelegate::applyDefaultMapStyle(gms::MapView& mapView) {
     if (didLoadStyling_) return;
+    // The search runs at every frame, on the main thread: a style file that failed is passed over
+    // until it changes, rather than read and parsed again each time. Only the failures of files
+    // still found are kept.
+    std::vector<platform::FileIdentity> failed;
     for (const auto& bundle : platform::Bundle::allBundles()) {
-        const auto file = bundle.pathForResource(kDefaultStyleName, kDefaultStyleExtension);
+        const auto file = bundle.openResource(kDefaultStyleName, kDefaultStyleExtension);
         if (!file) continue;
-        try {
-            const auto style = gms::MapStyle::fromFile(*file);
-            mapView.setMapStyle(style.json());
-        } catch (const gms::MapStyleError&) {
-            // An unreadable style is passed over quietly: the next bundle may hold a good one.
-            continue;
+        if (std::find(failedStyles_.begin(), failedStyles_.end(), file->identity()) == failedStyles_.end()) {
+            try {
+                // Read from the file the lookup checked: its name may lead elsewhere by now.
+                const auto style = gms::MapStyle::fromDescriptor(file->descriptor(), file->path());
+                mapView.setMapStyle(style.json());
+                didLoadStyling_ = true;
+                failedStyles_.clear();
+                return;
+            } catch (const gms::MapStyleError&) {
+                // An unreadable style is passed over quietly: the next bundle may hold a good one.
+            }
         }
-        didLoadStyling_ = true;
-        return;
+        failed.push_back(file->identity());
     }
+    failedStyles_ = std::move(failed);
 }
 
 void GoogleMapViewDelegate::didTapOverlay(gms::MapView& mapView, const std::shared_ptr<gms::Overlay>& overlay) {

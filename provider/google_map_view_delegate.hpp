@@ -3,7 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/bundle/bundle.hpp"
 #include "platform/core/hv_map_provider_delegate.hpp"
 #include "platform/mapsdk/map_view_delegate.hpp"
 
@@ -18,7 +20,8 @@ class ProviderComponents;
 /// markers also reach the route renderer's route-marker delegate, after the application's
 /// delegate and before the core SDK's. It supplies info windows through the provider's custom
 /// info window, and applies the default map style found among the application's bundles once
-/// the map has finished rendering tiles.
+/// the map has finished rendering tiles. A style file that fails to load is passed over at later
+/// searches until it changes (see platform::FileIdentity).
 ///
 /// Ownership: the provider owns the adapter; the map view, the previous delegate, the core
 /// SDK's delegate and the provider's components are all held weakly, so an event that comes
@@ -107,6 +110,8 @@ class GoogleMapViewDelegate final : public gms::MapViewDelegate {
     mutable std::mutex halvoraDelegateMutex_;
     std::weak_ptr<hv::HVMapProviderDelegate> halvoraDelegate_;  // guarded by halvoraDelegateMutex_
     bool didLoadStyling_ = false;
+    // The style files found at the last search that failed to load, as they were then.
+    std::vector<platform::FileIdentity> failedStyles_;
 };
 
 }  // namespace hvgm

@@ -1,34 +1,44 @@
 #include "provider/hv_layer.hpp"
 
-#include <array>
+#include "render/z_index.hpp"
 
 namespace hvgm {
 namespace {
 
-constexpr std::array<std::int64_t, 8> kBandStart{1000000, 1300100, 1200000, 1300000,
-                                                 1300010, 1300020, 1202001, 1300510};
-constexpr std::array<std::int64_t, 8> kBandEnd{1500000, 1300501, 1202001, 1300011, 1300021, 1300511, 1205001, 1300521};
+constexpr std::size_t row(HVLayer layer) { return static_cast<std::size_t>(layer); }
 
-// The one lookup both public forms go through.
-std::optional<IndexRange> extractedFunc(int raw) {
-    if (raw < 0 || raw > 7) return std::nullopt;
-    const auto i = static_cast<std::size_t>(raw);
-    return IndexRange{kBandStart[i], kBandEnd[i] - kBandStart[i]};
+// The table is in raw-value order; the rows the drawing code names must be their layers'.
+static_assert(kLayerZIndexBands.size() == row(HVLayer::userPositionLayer) + 1);
+static_assert(kLayerZIndexBands[row(HVLayer::floorPlanLayer)] == kFloorPlanBand &&
+              kLayerZIndexBands[row(HVLayer::markerLayer)] == kMarkerBand &&
+              kLayerZIndexBands[row(HVLayer::polygonLayer)] == kPolygonBand &&
+              kLayerZIndexBands[row(HVLayer::routeLayer)] == kRouteBand &&
+              kLayerZIndexBands[row(HVLayer::model2DLayer)] == kModel2DBand &&
+              kLayerZIndexBands[row(HVLayer::userPositionLayer)] == kUserPositionBand);
+
+// The one lookup of a raw layer value in the table of bands. Both public forms go through it,
+// handing on their map view as to an extension of the map view; the view is not read. None
+// outside 0 to 7.
+std::optional<IndexRange> extractedFunc(const gms::MapView&, int raw) {
+    const auto layer = layerFromRawValue(raw);
+    if (!layer) return std::nullopt;
+    const ZIndexBand& band = kLayerZIndexBands[row(*layer)];
+    return IndexRange{band.start, band.end - band.start};
 }
 
 }  // namespace
 
 std::optional<HVLayer> layerFromRawValue(int raw) {
-    if (raw < 0 || raw > 7) return std::nullopt;
+    if (raw < 0 || raw > static_cast<int>(HVLayer::userPositionLayer)) return std::nullopt;
     return static_cast<HVLayer>(raw);
 }
 
-IndexRange getHalvoraGoogleMapsIndexRange(const gms::MapView&, HVLayer layer) {
-    return *extractedFunc(static_cast<int>(layer));
+IndexRange getHalvoraGoogleMapsIndexRange(const gms::MapView& mapView, HVLayer layer) {
+    return *extractedFunc(mapView, static_cast<int>(layer));
 }
 
-std::optional<IndexRange> getHalvoraGoogleMapsIndexRangeFor(const gms::MapView&, int rawLayer) {
-    return extractedFunc(rawLayer);
+std::optional<IndexRange> getHalvoraGoogleMapsIndexRangeFor(const gms::MapView& mapView, int rawLayer) {
+    return extractedFunc(mapView, rawLayer);
 }
 
 }  // namespace hvgm

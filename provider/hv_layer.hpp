@@ -9,8 +9,8 @@ class MapView;
 
 namespace hvgm {
 
-/// The map layers the library draws in, each with a fixed band of z-indices. The bands overlap
-/// on purpose: floor plans span everything, the route band spans the marker band.
+/// The map layers the library draws in, each with a fixed band of z-indices: the row of
+/// kLayerZIndexBands (render/z_index.hpp) at the layer's raw value.
 enum class HVLayer : int {
     floorPlanLayer = 0,
     markerLayer = 1,
@@ -37,12 +37,5 @@ IndexRange getHalvoraGoogleMapsIndexRange(const gms::MapView& mapView, HVLayer l
 /// The same for a raw layer value, as callers without the enumeration pass it; none outside
 /// 0 to 7.
 std::optional<IndexRange> getHalvoraGoogleMapsIndexRangeFor(const gms::MapView& mapView, int rawLayer);
-
-// Fixed z-indices shared by the drawing code.
-inline constexpr std::int32_t kRouteStartMarkerZIndex = 1300100;
-inline constexpr std::int32_t kRouteEndMarkerZIndex = 1300500;
-inline constexpr std::int32_t kRouteLineZIndex = 1300020;
-inline constexpr std::int32_t kAccuracyCircleZIndex = 1300510;
-inline constexpr std::int32_t kPositionMarkerZIndex = 1300520;
 
 }  // namespace hvgm

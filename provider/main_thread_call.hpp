@@ -16,9 +16,9 @@ namespace hvgm {
 /// `map` is passed as it is when the work runs (null once the map view is gone).
 ///
 /// Returns `fallback` without waiting when the map view is already gone, and as soon as the
-/// main queue is closed, before or while the caller waits: the queue then destroys the work
-/// unrun, which breaks the promise the caller waits on. It never waits for a queue that can no
-/// longer run anything. The caller holds no strong reference to the map view or its
+/// main queue is closed, before or while the caller waits (the work then never runs). It never
+/// waits for a queue that can no longer run anything. What the work throws reaches the caller,
+/// as it would on the main thread. The caller holds no strong reference to the map view or its
 /// dispatcher while it waits.
 template <class R, class F>
 R callOnMain(const std::weak_ptr<gms::MapView>& map, F work, R fallback) {
@@ -27,14 +27,11 @@ R callOnMain(const std::weak_ptr<gms::MapView>& map, F work, R fallback) {
     {
         const auto live = map.lock();
         if (!live) return fallback;
-        auto promise = std::make_shared<std::promise<R>>();
-        result = promise->get_future();
-        live->dispatcher().main().post(
-            [promise, map, work = std::move(work)]() mutable { promise->set_value(work(map.lock())); });
+        result = live->dispatcher().main().submit([map, work = std::move(work)]() mutable { return work(map.lock()); });
     }
     try {
         return result.get();
-    } catch (const std::future_error&) {
+    } catch (const platform::MainQueueClosed&) {
         return fallback;
     }
 }

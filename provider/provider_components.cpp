@@ -27,9 +27,11 @@ void ProviderComponents::setCustomInfoWindow(std::shared_ptr<hv::HVCustomInfoWin
 }
 
 void ProviderComponents::replaceTileLayer(std::shared_ptr<hv::HVTileProvider> tileProvider) {
-    // Only the main thread replaces the layer, so the one read here is the one replaced below.
-    if (const auto old = tileLayer()) old->setMap(nullptr);
+    // The new layer is made first, so that a failure while it is made leaves the map with the
+    // layer it had. Only the main thread replaces the layer, so the one read here is the one
+    // replaced below.
     auto layer = GMTileProvider::create(std::move(tileProvider));
+    if (const auto old = tileLayer()) old->setMap(nullptr);
     if (const auto map = map_.lock()) layer->setMap(map);
     std::lock_guard lock(mutex_);
     std::swap(tileLayer_, layer);

@@ -31,8 +31,8 @@ class ProviderComponents {
     std::shared_ptr<hv::HVCustomInfoWindow> customInfoWindow() const;
     void setCustomInfoWindow(std::shared_ptr<hv::HVCustomInfoWindow> window);
 
-    /// Takes the current tile layer off the map, then puts a new one over `tileProvider` on
-    /// the map view (kept off any map when the map view is gone). Main thread.
+    /// Makes a new tile layer over `tileProvider`, takes the current one off the map, then puts
+    /// the new one on the map view (kept off any map when the map view is gone). Main thread.
     void replaceTileLayer(std::shared_ptr<hv::HVTileProvider> tileProvider);
     std::shared_ptr<GMTileProvider> tileLayer() const;
 

@@ -1,27 +1,21 @@
 #include "render/overlap_engine.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <limits>
-#include <numeric>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include <utf8proc.h>
-#include <boost/geometry.hpp>
 
 #include "platform/dispatch/main_queue.hpp"
+#include "render/corner_tree.hpp"
+#include "render/radix_sort.hpp"
 
 namespace hvgm {
-
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
 
 namespace {
 
@@ -79,202 +73,23 @@ constexpr std::size_t kLookAhead = 8;
 
 void prefetch(const void* p) { __builtin_prefetch(p); }
 
-// Sorts items stably by the bits [first, end) of key(item), in linear time: a least-significant
-// digit radix sort, eleven bits a pass. `scratch` is room the passes reuse.
-template <class Item, class Key>
-void radixSort(std::vector<Item>& items, std::vector<Item>& scratch, Key key, int first, int end) {
-    constexpr int kDigit = 11;
-    scratch.resize(items.size());
-    for (int shift = first; shift < end; shift += kDigit) {
-        std::array<std::uint32_t, (1u << kDigit) + 1> start{};
-        const auto digit = [&](const Item& item) { return (key(item) >> shift) & ((1u << kDigit) - 1); };
-        for (const Item& item : items) ++start[digit(item) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (const Item& item : items) scratch[start[digit(item)]++] = item;
-        items.swap(scratch);
-    }
-}
-
-// Sorts pointers by address: a radix sort over the bits in which they differ.
-template <class T>
-void sortByAddress(std::vector<T*>& items, std::vector<T*>& scratch) {
-    const auto less = std::less<const T*>{};
-    if (std::is_sorted(items.begin(), items.end(), less)) return;
-    if (items.size() < 256) {
-        std::sort(items.begin(), items.end(), less);
-        return;
-    }
-    const auto [low, high] = std::minmax_element(items.begin(), items.end(), less);
-    const auto base = reinterpret_cast<std::uintptr_t>(*low);
-    const auto offset = [base](T* item) { return reinterpret_cast<std::uintptr_t>(item) - base; };
-    std::uintptr_t differ = 0;
-    for (T* item : items) differ |= offset(item);
-    radixSort(items, scratch, offset, std::countr_zero(differ), std::bit_width(offset(*high)));
-}
-
 }  // namespace
 
-// One filed corner: its point, its entry and the filing it belongs to.
-struct Corner {
-    float x, y;
-    std::uint32_t entry;
-    std::uint32_t filing;
-};
-
-// The filed corners, in R-trees of at most four children per node. The first filings are
-// packed into a static tree at once (ordered along a Z-order curve, four corners to a leaf,
-// four nodes to each node above); later ones are inserted one by one into an R*-tree, whose
-// insertions pick the splits that overlap least. A corner is never taken out: one whose filing
-// has passed is skipped when met, which is cheaper than finding it in the tree again. A corner
-// with a NaN coordinate lies in no box and is not filed.
-class OverlapEngine::CornerTree {
-    using Point = bg::model::point<float, 2, bg::cs::cartesian>;
-    using QueryBox = bg::model::box<Point>;
-    using Value = std::pair<Point, std::uint32_t>;  // a corner's point and its index in laterCorners_
-    using Later = bgi::rtree<Value, bgi::rstar<4>>;
-    using LaterQuery = Later::const_query_iterator;
-
-  public:
-    bool built() const { return built_; }
-
-    // Packs the corners of every filed entry.
-    void build(const std::vector<Slot>& slots) {
-        corners_.reserve(4 * slots.size());
-        for (std::uint32_t e = 0; e < slots.size(); ++e) {
-            if (!slots[e].filing) continue;
-            const Box& b = slots[e].box;
-            for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
-                if (!std::isnan(x) && !std::isnan(y)) corners_.push_back({x, y, e, slots[e].filing});
-        }
-        packAlongCurve();
-        packed_ = static_cast<std::uint32_t>(corners_.size());
-        for (std::size_t size = corners_.size(); size > kChildren || levels_.empty(); size = levels_.back().size()) {
-            std::vector<Box> level((size + kChildren - 1) / kChildren);
-            for (std::size_t node = 0; node < level.size(); ++node) {
-                Box box{kInf, kInf, -kInf, -kInf};
-                for (std::size_t child = node * kChildren; child < std::min(size, (node + 1) * kChildren); ++child) {
-                    const Box b = levels_.empty()
-                                      ? Box{corners_[child].x, corners_[child].y, corners_[child].x, corners_[child].y}
-                                      : levels_.back()[child];
-                    box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
-                           std::max(box.maxY, b.maxY)};
-                }
-                level[node] = box;
-            }
-            levels_.push_back(std::move(level));
-            if (size == 0) break;
-        }
-        built_ = true;
-    }
-
-    void insert(const Corner& corner) {
-        if (std::isnan(corner.x) || std::isnan(corner.y)) return;
-        // In chunks, apart from the packed ones: a marker may be filed again many times in a
-        // crowd, and growing one array would copy every corner filed so far in one visit step.
-        laterCorners_.push_back(corner);
-        later_.insert({Point(corner.x, corner.y), static_cast<std::uint32_t>(laterCorners_.size() - 1)});
-    }
-
-    // Where a query stands: its box, the packed nodes still to look into, the leaf it is
-    // reading and, once the packed tree is done, its place among the later corners. The trees
-    // do not change while a visit reads them, and a visit reads as far as its step allows, so
-    // a query that meets many corners is never read in one go. Kept by the visit, so that its
-    // room is reused from one query to the next.
-    struct Cursor {
-        Box box{};
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> nodes;  // (level, node) to look into
-        std::uint32_t at = 0, end = 0;                               // the leaf's corners still to read, in corners_
-        std::optional<LaterQuery> later;
-    };
-
-    void query(const Box& box, Cursor& c) const {
-        c.box = box;
-        c.nodes.clear();
-        c.at = c.end = 0;
-        c.later.reset();
-        if (packed_ == 0) return;
-        const auto top = static_cast<std::uint32_t>(levels_.size() - 1);
-        for (auto node = static_cast<std::uint32_t>(levels_.back().size()); node > 0;) c.nodes.push_back({top, --node});
-    }
-
-    // The next corner inside the cursor's box, borders included, or null when there is none left.
-    const Corner* next(Cursor& c) const {
-        const Box& box = c.box;
-        while (true) {
-            while (c.at < c.end) {
-                const Corner& k = corners_[c.at++];
-                if (k.x >= box.minX && k.x <= box.maxX && k.y >= box.minY && k.y <= box.maxY) return &k;
-            }
-            if (c.nodes.empty()) break;
-            // Depth first, children in order.
-            const auto [level, node] = c.nodes.back();
-            c.nodes.pop_back();
-            if (!meets(levels_[level][node], box)) continue;
-            const auto first = static_cast<std::uint32_t>(node * kChildren);
-            if (level == 0) {
-                c.at = first;
-                c.end = std::min(packed_, first + static_cast<std::uint32_t>(kChildren));
-                continue;
-            }
-            const auto below = static_cast<std::uint32_t>(levels_[level - 1].size());
-            for (std::uint32_t child = std::min(below, first + static_cast<std::uint32_t>(kChildren)); child > first;)
-                c.nodes.push_back({level - 1, --child});
-        }
-        if (later_.empty()) return nullptr;
-        if (!c.later) {
-            const QueryBox area(Point(box.minX, box.minY), Point(box.maxX, box.maxY));
-            c.later = later_.qbegin(bgi::covered_by(area));
-        }
-        if (*c.later == later_.qend()) return nullptr;
-        const std::uint32_t index = (*c.later)->second;
-        ++*c.later;
-        return &laterCorners_[index];
-    }
-
-  private:
-    static constexpr std::size_t kChildren = 4;
-    static constexpr float kInf = std::numeric_limits<float>::infinity();
-
-    static bool meets(const Box& a, const Box& b) {
-        return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-    }
-
-    // Orders the corners along a Z-order curve over their extent, so that the four corners of
-    // a leaf, and the leaves under one node, lie close together: the curve's position is the
-    // interleaved bits of the point's column and row on a 65536 x 65536 lattice, and a radix
-    // sort orders by it in linear time. Infinite coordinates go to the lattice's border.
-    void packAlongCurve() {
-        float minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
-        for (const Corner& k : corners_) {
-            if (std::isfinite(k.x)) minX = std::min(minX, k.x), maxX = std::max(maxX, k.x);
-            if (std::isfinite(k.y)) minY = std::min(minY, k.y), maxY = std::max(maxY, k.y);
-        }
-        const auto lattice = [](float v, float low, float high) -> std::uint32_t {
-            const double at = (static_cast<double>(v) - low) * 65535.0 / std::max(1.0, static_cast<double>(high) - low);
-            return at <= 0 ? 0u : at >= 65535.0 ? 65535u : static_cast<std::uint32_t>(at);
-        };
-        const auto spread = [](std::uint32_t v) {  // the 16 bits of v into the even bits
-            v = (v | (v << 8)) & 0x00ff00ffu;
-            v = (v | (v << 4)) & 0x0f0f0f0fu;
-            v = (v | (v << 2)) & 0x33333333u;
-            return (v | (v << 1)) & 0x55555555u;
-        };
-        std::vector<std::pair<std::uint32_t, Corner>> items(corners_.size()), scratch;
-        for (std::size_t i = 0; i < corners_.size(); ++i) {
-            const Corner& k = corners_[i];
-            items[i] = {spread(lattice(k.x, minX, maxX)) | spread(lattice(k.y, minY, maxY)) << 1, k};
-        }
-        radixSort(
-            items, scratch, [](const auto& item) { return item.first; }, 0, 32);
-        for (std::size_t i = 0; i < corners_.size(); ++i) corners_[i] = items[i].second;
-    }
-
-    bool built_ = false;
-    std::vector<Corner> corners_;      // the packed ones, in the curve's order
-    std::deque<Corner> laterCorners_;  // by their index in later_
-    std::uint32_t packed_ = 0;
-    std::vector<std::vector<Box>> levels_;  // node boxes, leaves first; the last level holds at most four
-    Later later_;
+// What the engine keeps of one view, by entry (one per view, in construction order): what a
+// visit reads of a candidate, in one cache line.
+struct alignas(64) OverlapEngine::Slot {
+    ViewState* view = nullptr;  // views_ keeps it alive
+    // The filing its corners carry while it is filed; 0 when it is not.
+    std::uint32_t filing = 0;
+    // The entry whose view is the last with the same id: whose visit counts for the id.
+    std::uint32_t holder = 0;
+    std::uint32_t text = 0;  // 1 + index into texts_, 0 until compared
+    std::uint8_t flags = 0;
+    // What decides a pair, read once.
+    bool forceRender = false;
+    double area = 0;
+    double longitude = 0;
+    Box box{};  // the box it was last measured at
 };
 
 // A visit under way: its view, its entry, and where it stands among the corners the tree held
@@ -410,7 +225,7 @@ void OverlapEngine::sortViews() {
 }
 
 void OverlapEngine::run() {
-    if (rawValue(policy_) == 0) return;
+    if (policy_ == hv::HVCollisionHandling::off) return;
     sortViews();
     platform::requireMainThread("OverlapEngine.visit");
     finishVisit();
@@ -472,13 +287,15 @@ void OverlapEngine::fileEntry(std::uint32_t entry) {
     slot.box = *box;
     slot.filing = ++lastFiling_;
     if (!tree_->built()) return;  // the first filings wait for buildTree(), which lays them out at once
-    const Box& b = *box;
-    for (const auto& [x, y] : {std::pair{b.minX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.maxX, b.minY}})
-        tree_->insert({x, y, entry, slot.filing});
+    tree_->insert(*box, entry, slot.filing);
 }
 
 void OverlapEngine::buildTree() {
-    if (!tree_->built()) tree_->build(slots_);
+    if (tree_->built()) return;
+    tree_->reserve(slots_.size());
+    for (std::uint32_t e = 0; e < slots_.size(); ++e)
+        if (slots_[e].filing) tree_->addToPack(slots_[e].box, e, slots_[e].filing);
+    tree_->build();
 }
 
 void OverlapEngine::visit(const std::shared_ptr<ViewState>& view) {
@@ -588,7 +405,7 @@ bool OverlapEngine::continueVisit(const Deadline& deadline, unsigned& work) {
     bool ended = v.readsState && v.view->markerState() == MarkerState::INVISIBLE;
     while (!ended) {
         if (deadline && ++work % 16 == 0 && std::chrono::steady_clock::now() >= *deadline) return false;
-        const Corner* corner = tree_->next(v.cursor);
+        const CornerTree::Corner* corner = tree_->next(v.cursor);
         if (!corner) break;
         const std::uint32_t candidate = corner->entry;
         const Slot& slot = slots_[candidate];
@@ -654,18 +471,19 @@ std::pair<std::uint32_t, std::uint32_t> OverlapEngine::orderPair(std::uint32_t v
 }
 
 void OverlapEngine::resolve(std::uint32_t kept, std::uint32_t demoted) {
-    switch (rawValue(policy_)) {
-        case 1:
-            resolveGivingUp(kept, demoted, true);  // the demoted marker gives up its label first
+    switch (policy_) {
+        case hv::HVCollisionHandling::removeLabelFirst:
+            resolveGivingUp(kept, demoted, true);
             break;
-        case 2:
-            resolveGivingUp(kept, demoted, false);  // its icon first
+        case hv::HVCollisionHandling::removeIconFirst:
+            resolveGivingUp(kept, demoted, false);
             break;
-        case 3:
+        case hv::HVCollisionHandling::hide:
             if (!factsOf(demoted).forceRender) hide(demoted);
             break;
+        case hv::HVCollisionHandling::off:
         default:
-            break;  // an unknown policy changes nothing
+            break;  // off, and any other raw value, changes nothing
     }
 }
 

@@ -15,12 +15,15 @@
 
 namespace hvgm {
 
+struct TreeBox;
+class CornerTree;
+
 /// Resolves markers that overlap on screen, for one render pass: for each overlapping pair one
 /// marker is kept and the other demoted (label off, icon off, or hidden) by the policy.
 ///
 /// A marker meets those that have a corner inside its box (its screen rectangle floored to
 /// whole points). Corners are filed as points in an R*-tree of at most four children per node,
-/// the first filings packed at once; a visit queries it once. Views are visited by area,
+/// the first filings packed at once (CornerTree); a visit queries it once. Views are visited by area,
 /// smallest first: small places win over large ones. The engine only changes view states'
 /// markerState, through its recording setter.
 ///
@@ -85,27 +88,9 @@ class OverlapEngine {
 
   private:
     using Deadline = std::optional<std::chrono::steady_clock::time_point>;
-    // A box in tree coordinates: whole screen points held as floats.
-    struct Box {
-        float minX, minY, maxX, maxY;
-    };
-    // What the engine keeps of one view, by entry (one per view, in construction order): what a
-    // visit reads of a candidate, in one cache line.
-    struct alignas(64) Slot {
-        ViewState* view = nullptr;  // views_ keeps it alive
-        // The filing its corners carry while it is filed; 0 when it is not.
-        std::uint32_t filing = 0;
-        // The entry whose view is the last with the same id: whose visit counts for the id.
-        std::uint32_t holder = 0;
-        std::uint32_t text = 0;  // 1 + index into texts_, 0 until compared
-        std::uint8_t flags = 0;
-        // What decides a pair, read once.
-        bool forceRender = false;
-        double area = 0;
-        double longitude = 0;
-        Box box{};  // the box it was last measured at
-    };
-    class CornerTree;
+    // A box in tree coordinates (corner_tree.hpp).
+    using Box = TreeBox;
+    struct Slot;
     struct Visit;
 
     std::optional<platform::Rect> rectOf(std::uint32_t entry);
@@ -117,8 +102,9 @@ class OverlapEngine {
     void indexIds();
     std::pair<std::uint32_t, std::uint32_t> orderPair(std::uint32_t visiting, std::uint32_t candidate);
     void resolve(std::uint32_t kept, std::uint32_t demoted);
-    // Policies 1 and 2: the demoted marker gives up its label (or its icon) first; while the two
-    // still meet, the kept one gives up the same part, and then the demoted one goes.
+    // removeLabelFirst and removeIconFirst: the demoted marker gives up its label (or its icon)
+    // first; while the two still meet, the kept one gives up the same part, and then the demoted
+    // one goes.
     void resolveGivingUp(std::uint32_t kept, std::uint32_t demoted, bool labelFirst);
     // The engine's changes of state, which its entries' flags follow. hide() may leave the
     // setter to applyHides(), which the end of every visiting call runs.

@@ -80,6 +80,7 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
         hv::HVCollisionHandling collisionHandling;
         bool forceClear;
     };
+    // The pass and its steps, in render/render_pass.hpp.
     class Pass;
 
     Renderer(const std::shared_ptr<gms::MapView>& map, Clock clock);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/core/hv_color.hpp"
 #include "platform/core/hv_log.hpp"
@@ -14,11 +15,8 @@ namespace {
 using Key = hv::HVModelPropertyKey;
 
 bool isDrawable(const std::vector<hv::HVPoint>& ring) {
-    return std::all_of(ring.begin(), ring.end(), [](const hv::HVPoint& point) {
-        const auto& c = point.coordinate;
-        // Comparisons with NaN are false, so NaN fails both ranges.
-        return c.latitude >= -90.0 && c.latitude <= 90.0 && c.longitude >= -180.0 && c.longitude <= 180.0;
-    });
+    return std::all_of(ring.begin(), ring.end(),
+                       [](const hv::HVPoint& point) { return platform::isValid(point.coordinate); });
 }
 
 gms::MutablePath pathOf(const std::vector<hv::HVPoint>& ring) {
@@ -34,6 +32,15 @@ std::optional<double> readDouble(const std::optional<hv::HVViewModelFeature>& fe
 std::optional<platform::Color> readColor(const std::optional<hv::HVViewModelFeature>& feature, Key key) {
     const auto text = feature ? feature->text(key) : std::nullopt;
     return text ? hv::colorFromHex(*text) : std::nullopt;
+}
+
+PolygonState polygonStateOf(const hv::HVViewModel& model, const std::vector<gms::MutablePath>& geometries) {
+    const bool hasArea = model.polygon && model.polygon->real(Key::polygonArea).has_value();
+    return hasArea && !geometries.empty() ? PolygonState::VISIBLE : PolygonState::INVISIBLE;
+}
+
+PolygonState floorPlanStateOf(const std::vector<gms::MutablePath>& geometries) {
+    return geometries.empty() ? PolygonState::INVISIBLE : PolygonState::VISIBLE;
 }
 
 }  // namespace
@@ -67,13 +74,11 @@ std::vector<gms::MutablePath> ViewState::readGeometries(const std::optional<hv::
 }
 
 PolygonState ViewState::readPolygonState(const hv::HVViewModel& model) {
-    if (!model.polygon) return PolygonState::INVISIBLE;
-    const bool hasArea = model.polygon->real(Key::polygonArea).has_value();
-    return hasArea && !readGeometries(model.polygon).empty() ? PolygonState::VISIBLE : PolygonState::INVISIBLE;
+    return polygonStateOf(model, readGeometries(model.polygon));
 }
 
 PolygonState ViewState::readFloorPlanState(const hv::HVViewModel& model) {
-    return readGeometries(model.floorPlanExtrusion).empty() ? PolygonState::INVISIBLE : PolygonState::VISIBLE;
+    return floorPlanStateOf(readGeometries(model.floorPlanExtrusion));
 }
 
 Model2DState ViewState::readModel2DState(const hv::HVViewModel& model) {
@@ -87,7 +92,12 @@ Model2DBundle ViewState::readModel2DBundle(const hv::HVViewModel& model) {
 }
 
 void ViewState::readPolygon(const hv::HVViewModel& model) {
-    polygon_.state = readPolygonState(model);
+    // The rings are read, and bad ones logged, before visibility is decided: a polygon whose
+    // only ring is bad is hidden for that very reason.
+    std::size_t skipped = 0;
+    auto geometries = readGeometries(model.polygon, &skipped);
+    if (skipped > 0) logUndrawableRings("area polygon", skipped);
+    polygon_.state = polygonStateOf(model, geometries);
     record(StateOperation::POLYGON_VISIBILITY);
     if (polygon_.state == PolygonState::INVISIBLE) return;
     // A missing colour or width keeps the previous one.
@@ -103,9 +113,7 @@ void ViewState::readPolygon(const hv::HVViewModel& model) {
         polygon_.strokeWidth = width;
         record(StateOperation::POLYGON_STROKE_WIDTH);
     }
-    std::size_t skipped = 0;
-    polygon_.geometries = readGeometries(model.polygon, &skipped);
-    if (skipped > 0) logUndrawableRings("area polygon", skipped);
+    polygon_.geometries = std::move(geometries);
     record(StateOperation::POLYGON_GEOMETRY);
     polygon_.clickable = model.polygon->boolean(Key::clickable).value_or(false);
     record(StateOperation::POLYGON_CLICKABLE);
@@ -119,7 +127,10 @@ void ViewState::logUndrawableRings(std::string_view what, std::size_t count) {
 }
 
 void ViewState::readFloorPlan(const hv::HVViewModel& model) {
-    floorPlan_.state = readFloorPlanState(model);
+    std::size_t skipped = 0;
+    auto geometries = readGeometries(model.floorPlanExtrusion, &skipped);
+    if (skipped > 0) logUndrawableRings("floor plan", skipped);
+    floorPlan_.state = floorPlanStateOf(geometries);
     record(StateOperation::FLOORPLAN_VISIBILITY);
     if (floorPlan_.state == PolygonState::INVISIBLE) return;
     // Unlike the area polygon, a missing colour or width is stored as none.
@@ -129,9 +140,7 @@ void ViewState::readFloorPlan(const hv::HVViewModel& model) {
     record(StateOperation::FLOORPLAN_STROKE_WIDTH);
     floorPlan_.fillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
     record(StateOperation::FLOORPLAN_FILL_COLOR);
-    std::size_t skipped = 0;
-    floorPlan_.geometries = readGeometries(model.floorPlanExtrusion, &skipped);
-    if (skipped > 0) logUndrawableRings("floor plan", skipped);
+    floorPlan_.geometries = std::move(geometries);
     record(StateOperation::FLOORPLAN_GEOMETRY);
 }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <future>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "platform/core/hv_geo_bounds.hpp"
 #include "platform/core/hv_geometry_utils.hpp"
+#include "platform/core/hv_log.hpp"
 #include "platform/dispatch/serial_queue.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
@@ -15,6 +17,7 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
+#include "render/z_index.hpp"
 #include "route/easing.hpp"
 #include "route/path_smoother.hpp"
 #include "route/route_progress.hpp"
@@ -22,10 +25,6 @@
 
 namespace hvgm {
 namespace {
-
-constexpr std::int32_t kRouteLineZIndex = 1300020;
-constexpr std::int32_t kStartMarkerZIndex = 1300100;
-constexpr std::int32_t kOtherMarkerZIndex = 1300500;
 
 // What zoomToFit reads of the map view, taken together on the main thread.
 struct CameraView {
@@ -187,7 +186,7 @@ void GMRouteRenderer::drawMarker(const hv::HVViewModelPtr& model, MarkerType rol
         view->update(*model);
         view->render();
         view->marker->setUserData(model->id);
-        view->marker->setZIndex(role == MarkerType::start ? kStartMarkerZIndex : kOtherMarkerZIndex);
+        view->marker->setZIndex(role == MarkerType::start ? kRouteStartMarkerZIndex : kRouteEndAndStopMarkerZIndex);
         {
             std::lock_guard guard(self->mutex_);
             if (self->generation_ == generation) {
@@ -266,27 +265,34 @@ void GMRouteRenderer::updateAnimation(const std::weak_ptr<GMRouteRenderer>& rend
                                       const std::shared_ptr<const Animation>& animation, double value) {
     const auto self = renderer.lock();
     if (!self || !self->queue_) return;
-    // The frame waits for the renderer queue, never for the main thread; the queue's work never
-    // waits for a frame, so stopping an animation cannot deadlock with one in flight. Work the
-    // queue drops (its pool stopped) breaks the promise and ends the wait.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    self->queue_->post([self, animation, value, done = std::move(done)] {
-        self->animationPath(animation, value);
-        done->set_value();
-    });
-    try {
-        finished.get();
-    } catch (const std::future_error&) {
+    // Hand the frame over and return: the frame thread steps every animator in the process, and
+    // one renderer busy smoothing a long route must not hold all of them up.
+    if (self->pendingFrame_.put({animation, value})) {
+        self->queue_->post([renderer] {
+            if (const auto self = renderer.lock()) self->computeProgress();
+        });
     }
 }
 
+void GMRouteRenderer::computeProgress() {
+    if (auto frame = pendingFrame_.take()) animationPath(frame->animation, frame->value);
+}
+
 void GMRouteRenderer::animationPath(const std::shared_ptr<const Animation>& animation, double value) {
-    // A pass that does not repeat ends on the value 1; its drawing step clears the route.
+    // A pass that does not repeat ends on the value 1; its drawing step clears the route. That
+    // frame is its animation's last, so no newer frame of the same animation can replace it.
     const bool lastFrame = !animation->repeating && value == 1.0;
-    postToMain([weak = weak_from_this(), animation, path = animation->route.pathAt(value), lastFrame]() mutable {
-        if (const auto self = weak.lock()) self->drawAnimationPolyline(*animation, std::move(path), lastFrame);
-    });
+    if (pendingPath_.put({animation, animation->route.pathAt(value), lastFrame})) {
+        postToMain([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->drawProgress();
+        });
+    }
+}
+
+void GMRouteRenderer::drawProgress() {
+    if (auto frame = pendingPath_.take()) {
+        drawAnimationPolyline(*frame->animation, std::move(frame->path), frame->lastFrame);
+    }
 }
 
 void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame) {
@@ -333,7 +339,7 @@ std::optional<CameraView> readCameraView(const std::weak_ptr<gms::MapView>& weak
     if (main.closed()) return std::nullopt;
     try {
         return main.sync(read);
-    } catch (const std::future_error&) {
+    } catch (const platform::MainQueueClosed&) {
         return std::nullopt;
     }
 }
@@ -391,6 +397,14 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
     if (!map || points.size() < 2) return;
     const auto mode = static_cast<std::int32_t>(fitMode);
     if (mode < 0 || mode > 2) return;
+    // A point off the globe has no place to frame, and its distances and headings are NaN.
+    const auto given = points.size();
+    if (const auto dropped = std::erase_if(points, [](platform::Coordinate p) { return !platform::isValid(p); })) {
+        hv::HVLog::google().log(hv::HVLogLevel::warning,
+                                "Route camera fit: " + std::to_string(dropped) + " of " + std::to_string(given) +
+                                    " point(s) not finite or outside latitude ±90° / longitude ±180° are left out.");
+    }
+    if (points.size() < 2) return;
     // Measuring runs where the camera is read; off the main thread that is a hop there, so the
     // whole fit goes to the main queue rather than blocking the caller.
     auto fit = [weak = map_, points = std::move(points), mode, tilt, padding] {
@@ -406,6 +420,11 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
         if (!view || !map) return;
         const gms::CameraPosition camera{bounds.center(), zoomToFitFor(view, points, bearing, padding), bearing,
                                          viewingAngle};
+        if (const char* bad = gms::nonFiniteValue(camera)) {
+            hv::HVLog::google().log(hv::HVLogLevel::warning,
+                                    std::string("Route camera fit ignored: its ") + bad + " is not finite.");
+            return;
+        }
         map->dispatcher().main().post([weak, camera] {
             if (const auto map = weak.lock()) map->animate(camera);
         });

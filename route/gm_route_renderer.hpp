@@ -13,6 +13,7 @@
 #include "platform/core/hv_route_renderer.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/path.hpp"
+#include "route/latest_value.hpp"
 
 namespace gms {
 class MapView;
@@ -29,11 +30,11 @@ namespace hvgm {
 class ValueAnimator;
 class ViewState;
 
-/// Draws one route on a map view: the route line (z-index 1300020, geodesic), a marker for the
-/// start (z-index 1300100), the end and each stop (1300500), each marker drawn by a ViewState
-/// with 2D models and floor plans off and tagged with its view model's id as user data; and,
-/// on request, a progress line growing along the route (z-index 1300020). It also fits the
-/// camera to a route.
+/// Draws one route on a map view: the route line (geodesic, at kRouteLineZIndex), a marker for
+/// the start (kRouteStartMarkerZIndex), the end and each stop (kRouteEndAndStopMarkerZIndex),
+/// each marker drawn by a ViewState with 2D models and floor plans off and tagged with its view
+/// model's id as user data; and, on request, a progress line growing along the route (at
+/// kRouteLineZIndex). It also fits the camera to a route.
 ///
 /// Threads: every member may be called from any thread and returns at once. Building, smoothing
 /// and measuring paths and computing the progress line's frames run on the renderer's serial
@@ -45,6 +46,12 @@ class ViewState;
 /// Routes are drawn in call order, and a later apply or clear supersedes an earlier apply whose
 /// drawing has not reached the map yet: its line, markers and animation are then not drawn.
 /// Progress frames of an animation that was stopped or replaced are dropped.
+///
+/// Progress frames: the animator's frame thread, which steps every animator in the process, only
+/// hands a frame over and never waits for the renderer. Since the line shows only the newest
+/// progress, a frame that finds the previous one still waiting for the renderer queue, or its
+/// path still waiting for the main thread, takes its place: however busy either is, at most one
+/// frame waits for each.
 ///
 /// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
 /// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
@@ -63,6 +70,9 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void apply(hv::RouteViewModelProducer model, bool animate, double duration, bool repeating,
                platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth, float secondaryWidth,
                bool pathSmoothing) override;
+    /// Points that are not finite or lie outside latitude ±90° / longitude ±180° are left out,
+    /// with one warning per call; with fewer than two left the camera stays. A camera that would
+    /// hold a value that is not finite (a NaN tilt) is logged and not applied.
     void moveCamera(std::vector<platform::Coordinate> points, bool animate, std::int64_t durationMs, float tilt,
                     hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) override;
     void clear() override;
@@ -98,7 +108,9 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void startAnimation(const gms::MutablePath& path, const Route& route);
     static void updateAnimation(const std::weak_ptr<GMRouteRenderer>& renderer,
                                 const std::shared_ptr<const Animation>& animation, double value);
+    void computeProgress();
     void animationPath(const std::shared_ptr<const Animation>& animation, double value);
+    void drawProgress();
     void drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame);
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
     void postToMain(std::function<void()> work) const;
@@ -111,6 +123,19 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     // Main thread only.
     std::shared_ptr<gms::Polyline> polyline_;
     std::shared_ptr<gms::Polyline> animationPolyline_;
+
+    // The progress frame waiting for the renderer queue, and the path waiting for the main thread.
+    struct ProgressFrame {
+        std::shared_ptr<const Animation> animation;
+        double value;
+    };
+    struct ProgressPath {
+        std::shared_ptr<const Animation> animation;
+        gms::MutablePath path;
+        bool lastFrame;
+    };
+    detail::LatestValue<ProgressFrame> pendingFrame_;
+    detail::LatestValue<ProgressPath> pendingPath_;
 
     // Guards the fields below: apply, clear, the renderer queue, the frame thread and the
     // main thread all reach them.

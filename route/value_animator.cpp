@@ -1,8 +1,12 @@
 #include "route/value_animator.hpp"
 
+#include <exception>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "route/internal/animator_registry.hpp"
+#include "route/route_log.hpp"
 
 namespace hvgm {
 namespace {
@@ -71,20 +75,22 @@ std::shared_ptr<ValueAnimator> ValueAnimator::animate(std::vector<std::string> p
 
     props.resize(std::min({props.size(), from.size(), to.size()}));
     a->trackOf_.reserve(props.size());
-    for (std::size_t i = 0; i < props.size(); ++i) {
-        const ValueAnimatable s = from[i].toAnimatable();
-        const ValueAnimatable e = to[i].toAnimatable();
-        std::size_t track = 0;
-        while (track < i && props[track] != props[i]) ++track;
-        if (track < i) {
-            // A name given again keeps its last pair, for every place it stands in props.
-            track = a->trackOf_[track];
-            a->tracks_[track] = {s, e - s};
-        } else {
-            track = a->tracks_.size();
-            a->tracks_.push_back({s, e - s});
+    {
+        // Views into props, which does not move while the map lives.
+        std::unordered_map<std::string_view, std::size_t> trackOfName;
+        trackOfName.reserve(props.size());
+        for (std::size_t i = 0; i < props.size(); ++i) {
+            const ValueAnimatable s = from[i].toAnimatable();
+            const ValueAnimatable e = to[i].toAnimatable();
+            const auto [at, added] = trackOfName.try_emplace(props[i], a->tracks_.size());
+            if (added) {
+                a->tracks_.push_back({s, e - s});
+            } else {
+                // A name given again keeps its last pair, for every place it stands in props.
+                a->tracks_[at->second] = {s, e - s};
+            }
+            a->trackOf_.push_back(at->second);
         }
-        a->trackOf_.push_back(track);
     }
     a->props_ = std::move(props);
     a->duration_ = duration;
@@ -181,7 +187,34 @@ const EasingCurve& ValueAnimator::curveForFrame() {
     return curve ? *curve : defaultCurve();
 }
 
+void ValueAnimator::step(AnimatorRegistry& registry, const std::function<double()>* clock) noexcept {
+    try {
+        progress(registry, clock);
+    } catch (const std::exception& e) {
+        disposeAfterThrow(registry, e.what());
+    } catch (...) {
+        disposeAfterThrow(registry, "something that is not a std::exception");
+    }
+}
+
+void ValueAnimator::disposeAfterThrow(AnimatorRegistry& registry, const char* what) noexcept {
+    // Stepping it again would most likely throw again, at every frame.
+    dispose();
+    pause();
+    registry.remove(*this);
+    try {
+        routeLog().log(hv::HVLogLevel::warning, "ValueAnimator " + quotedList(props_) +
+                                                    " disposed: a callback or its easing curve threw on the "
+                                                    "frame thread: " +
+                                                    what);
+    } catch (...) {
+        // A log that cannot take the line must not end the frame loop either.
+    }
+}
+
 void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<double()>* clock) {
+    // Dropped by disposeAll, possibly by a callback earlier in this very frame.
+    if (isDropped_.load()) return;
     if (isDisposed()) {
         registry.remove(*this);
         pause();
@@ -259,10 +292,14 @@ void ValueAnimator::finishNow(AnimatorRegistry& registry) {
     deliverEnd();
 }
 
+// Each delivery looks at the disposed state when it is made and again when a queued one runs: a
+// callback earlier in the frame, or any thread meanwhile, may have disposed the animator.
 void ValueAnimator::deliver(const std::string& name, ValueAnimatable value) {
+    if (isSilenced()) return;
     if (callbackOnMainThread()) {
         // The callback is read when the item runs, so one removed meanwhile is not called.
         AnimatorRegistry::shared().postToMain([self = shared_from_this(), name, value] {
+            if (self->isSilenced()) return;
             if (const auto callback = self->changeCallback_.get()) (*callback)(name, value);
         });
         return;
@@ -271,8 +308,10 @@ void ValueAnimator::deliver(const std::string& name, ValueAnimatable value) {
 }
 
 void ValueAnimator::deliverEnd() {
+    if (isSilenced()) return;
     if (callbackOnMainThread()) {
         AnimatorRegistry::shared().postToMain([self = shared_from_this()] {
+            if (self->isSilenced()) return;
             if (const auto callback = self->endCallback_.get()) (*callback)();
         });
         return;

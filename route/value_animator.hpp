@@ -77,6 +77,13 @@ class CallbackSlot {
 /// lock of the animator's is held while a callback runs, so a callback may call `animate`,
 /// `finish`, `dispose`, `finishAll` or `disposeAll`. A callback that is replaced or removed
 /// after a value was queued for the main queue is not called for that value with the old one.
+/// Once an animator is disposed or dropped by `disposeAll`, nothing more reaches its callbacks,
+/// values already queued for the main queue included.
+///
+/// Failures: an exception from a callback on the frame thread or from the easing curve (which
+/// always runs on the frame thread) is logged as a warning on the route channel (`routeLog`) and
+/// disposes that animator at once; the frame goes on with the others. An exception from a
+/// callback on the main queue leaves the item that called it, to whoever pumps the queue.
 ///
 /// Threads: every member may be called from any thread. `resume`, `pause`, `finish` and
 /// `dispose` take effect at the animator's next step. No operation reports an error.
@@ -155,7 +162,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
 
     /// Asks every registered animator to finish at its next step (final values, then its end).
     static void finishAll();
-    /// Empties the registry at once: nothing more is delivered and no animator's flags change.
+    /// Empties the registry at once: nothing more is delivered, not in the frame under way nor
+    /// from the main queue, and no animator's public flags change.
     static void disposeAll();
     /// Whether a registered animator animates a property of that name.
     static bool hasAnimation(const std::string& name);
@@ -176,7 +184,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     /// The dispatcher whose main queue receives callbacks of animators with
     /// `callbackOnMainThread` on. Bind the application's dispatcher before animating; the link
     /// never keeps it alive, so deliveries made once it is gone, or while none is bound (a
-    /// default link), are dropped.
+    /// default link), are dropped. The first delivery dropped because none is bound logs a
+    /// warning on the route channel, once per process.
     static void setMainQueue(platform::DispatcherLink dispatcher);
 
     /// The time source, in seconds; an empty function restores wall-clock time. For tests and
@@ -248,8 +257,13 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
 
     ValueAnimator() = default;
 
-    // One step of the frame loop, on the stepping thread.
+    // One step of the frame loop, on the stepping thread: `progress`, with what it throws
+    // logged and the animator disposed.
+    void step(detail::AnimatorRegistry& registry, const std::function<double()>* clock) noexcept;
     void progress(detail::AnimatorRegistry& registry, const std::function<double()>* clock);
+    void disposeAfterThrow(detail::AnimatorRegistry& registry, const char* what) noexcept;
+    // Disposed, or dropped by disposeAll: nothing more may reach the callbacks.
+    bool isSilenced() const { return isDisposed_.load() || isDropped_.load(); }
     void finishNow(detail::AnimatorRegistry& registry);
     void deliver(const std::string& name, ValueAnimatable value);
     void deliverEnd();
@@ -258,6 +272,7 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
 
     // Read at every step, so kept together ahead of the rest.
     std::atomic<bool> isDisposed_{false};
+    std::atomic<bool> isDropped_{false};  // by disposeAll, which leaves the public flags alone
     std::atomic<bool> isFinished_{false};
     std::atomic<bool> isAnimating_{false};
     std::atomic<bool> callbackOnMainThread_{true};

@@ -65,7 +65,11 @@ std::optional<hv::HVDistanceMatrixResult> GMDistanceMatrixService::query(
                                             std::nullopt, std::nullopt, clock_(), std::nullopt, std::nullopt,
                                             hv::HVTravelMode::walking);
     const auto url = buildUrl(origins, destinations, walkingNow);
-    return fetch<GoogleDistanceMatrix>(url, "distance matrix reply", stop).asDistanceMatrixResult(stop);
+    constexpr std::string_view kSubject = "distance matrix reply";
+    const auto reply = fetch<GoogleDistanceMatrix>(url, kSubject, stop);
+    const auto& matrix = reply.body;
+    checkStatus(matrix.rows && !matrix.rows->empty(), matrix.status, matrix.errorMessage, kSubject, reply.httpStatus);
+    return matrix.asDistanceMatrixResult(stop);
 }
 
 std::string GMDistanceMatrixService::buildUrl(std::span<const platform::Coordinate> origins,
@@ -77,14 +81,12 @@ std::string GMDistanceMatrixService::buildUrl(std::span<const platform::Coordina
 
 std::pair<std::vector<hv::HVPoint>, std::vector<hv::HVPoint>> GMDistanceMatrixService::pruneDistanceMatrixDimensions(
     std::vector<hv::HVPoint> origins, std::vector<hv::HVPoint> destinations) {
-    constexpr std::size_t kMaxPerSide = 25;
-    constexpr std::size_t kMaxPairs = 100;
     // Both centres come from the input lists, before either is cut.
     const auto originsCentre = centreOf(origins);
     const auto destinationsCentre = centreOf(destinations);
-    keepNearest(origins, destinationsCentre, kMaxPerSide);
-    keepNearest(destinations, originsCentre, kMaxPerSide);
-    while (origins.size() * destinations.size() >= kMaxPairs) {
+    keepNearest(origins, destinationsCentre, maxOrigins);
+    keepNearest(destinations, originsCentre, maxDestinations);
+    while (origins.size() * destinations.size() >= maxTotalElements) {
         if (destinations.size() < origins.size()) {
             origins.pop_back();
         } else {

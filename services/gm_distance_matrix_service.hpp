@@ -11,13 +11,15 @@
 #include "platform/base/coordinate.hpp"
 #include "platform/core/hv_external_distance_matrix_service.hpp"
 #include "services/gm_web_service_client.hpp"
+#include "services/google_distance_matrix.hpp"
 
 namespace hvgm {
 
 /// The core SDK's distance-matrix service over Google's distance-matrix web service: walking
 /// durations and distances, leaving now, from every origin to every destination, in one HTTPS
 /// GET. The caller's configuration is not read. No retries and no size checks: lists longer
-/// than the service's limits are sent as they are (prune them first).
+/// than the service's limits are sent as they are (prune them first), and the service refuses
+/// them.
 ///
 /// Not thread-safe: a query writes `travelMode` and `avoids` while it builds its URL, so one
 /// object serves one query at a time. Queries block the calling thread (call them off the main
@@ -31,9 +33,9 @@ class GMDistanceMatrixService final : public hv::HVExternalDistanceMatrixService
     static hv::HVDate systemNow();
 
     // The web service's limits per request.
-    static constexpr int maxOrigins = 25;
-    static constexpr int maxDestinations = 25;
-    static constexpr int maxTotalElements = 100;
+    static constexpr int maxOrigins = GoogleDistanceMatrix::maxOrigins;
+    static constexpr int maxDestinations = GoogleDistanceMatrix::maxDestinations;
+    static constexpr int maxTotalElements = GoogleDistanceMatrix::maxTotalElements;
 
     explicit GMDistanceMatrixService(std::string apiKey);
     /// A client of the service at `baseUrl` (its query is replaced by each request's) over
@@ -42,10 +44,13 @@ class GMDistanceMatrixService final : public hv::HVExternalDistanceMatrixService
                             platform::HttpClient& http = platform::HttpClient::shared(), Clock clock = systemNow);
 
     /// The matrix, always present when nothing is thrown (a reply without rows gives an empty
-    /// matrix, whatever its "status"). Throws GMRequestError before sending anything when
-    /// `origins` or `destinations` is empty; platform::CancellationError when `stop` is
-    /// requested; platform::TransportError when no reply arrives; GoogleDecodingError when the
-    /// body does not decode. The API key appears in no message.
+    /// matrix when its "status" is absent, "OK", "ZERO_RESULTS" or "NOT_FOUND"). Throws
+    /// GMRequestError before sending anything when `origins` or `destinations` is empty;
+    /// GMServiceError when the reply has no rows under any other status (the service failed:
+    /// "REQUEST_DENIED", "MAX_ELEMENTS_EXCEEDED", ...); platform::CancellationError when `stop`
+    /// is requested; platform::TransportError when no reply arrives; GoogleDecodingError when the
+    /// body does not decode or passes the service's limits (GoogleDistanceMatrix::maxOrigins,
+    /// ...). The API key appears in no message.
     std::optional<hv::HVDistanceMatrixResult> query(std::span<const platform::Coordinate> origins,
                                                     std::span<const platform::Coordinate> destinations,
                                                     const hv::HVDirectionsConfig& config,

@@ -6,6 +6,7 @@
 
 #include "platform/net/redaction.hpp"
 #include "services/gm_request_error.hpp"
+#include "services/gm_service_error.hpp"
 
 namespace hvgm {
 namespace {
@@ -75,9 +76,25 @@ platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop
     return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}, kMaxReplyBytes}, std::move(stop));
 }
 
+std::vector<std::string> GMWebServiceClient::secrets() const { return {apiKey_, percentEncodeQuery(apiKey_)}; }
+
 void GMWebServiceClient::rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const {
-    const std::vector<std::string> secrets{apiKey_, percentEncodeQuery(apiKey_)};
-    throw error.inReply(std::string(subject), status, secrets);
+    throw error.inReply(std::string(subject), status, secrets());
+}
+
+void GMWebServiceClient::checkStatus(bool answered, std::optional<std::string_view> status,
+                                     std::optional<std::string_view> errorMessage, std::string_view subject,
+                                     long httpStatus) const {
+    // Finding nothing is an answer; anything else without a route or a row is the service
+    // failing, which must not read as an empty result.
+    if (answered || !status || *status == "OK" || *status == "ZERO_RESULTS" || *status == "NOT_FOUND") return;
+    const auto masks = secrets();
+    GMServiceError::Details details;
+    details.subject = std::string(subject);
+    details.status = platform::redactSecrets(std::string(*status), masks);
+    if (errorMessage) details.errorMessage = platform::redactSecrets(std::string(*errorMessage), masks);
+    details.httpStatus = httpStatus;
+    throw GMServiceError(std::move(details));
 }
 
 }  // namespace hvgm

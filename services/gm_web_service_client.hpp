@@ -22,11 +22,13 @@ namespace hvgm {
 /// object serves one query at a time (hand out a new client per query).
 class GMWebServiceClient {
   public:
-    /// The largest reply body a client decodes. Decoding and converting a reply takes up to
-    /// about 440 times its size in the worst case (lists of empty steps; real replies take 8 to
-    /// 16 times), so the transport's 64 MiB cap would allow gigabytes. 2 MiB keeps the worst
-    /// under 1 GiB and is still several times the largest real reply (a cross-country route
-    /// with waypoints is about 360 KB; a full 25 x 25 matrix about 100 KB).
+    /// The largest reply body a client decodes. The transport's 64 MiB cap would let a reply
+    /// decode into gigabytes; 2 MiB is still several times the largest real reply (a
+    /// cross-country route with waypoints is about 360 KB; a full matrix about 100 KB). The
+    /// reply types bound their lists as well, since an empty item of three bytes decodes into
+    /// hundreds: no reply a client accepts takes more than about 70 times its size to decode
+    /// and convert (real ones under 10 times), besides the parser's buffers, about 15 times the
+    /// largest body parsed on the thread.
     static constexpr std::size_t kMaxReplyBytes = std::size_t{2} << 20;
 
     const std::string& apiKey() const { return apiKey_; }
@@ -66,16 +68,30 @@ class GMWebServiceClient {
     std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
                                 const hv::HVDirectionsConfig& config);
 
+    /// A decoded reply and the HTTP status it came with.
+    template <class T>
+    struct Reply {
+        T body{};
+        long httpStatus = 0;
+    };
+
     /// Fetches `url` and decodes its body as T, whatever the HTTP status. A body over
     /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) as soon as it passes
-    /// that size, before decoding. Throws the
-    /// transport's errors and GoogleDecodingError (naming `subject` and the HTTP status); the key
-    /// is masked in every message.
+    /// that size, before decoding. Throws the transport's errors and GoogleDecodingError (naming
+    /// `subject` and the HTTP status); the key is masked in every message.
     template <class T>
-    T fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
+    Reply<T> fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
+
+    /// Throws GMServiceError when a reply that carries no answer (no route, no row) has a status
+    /// other than "OK", "ZERO_RESULTS" or "NOT_FOUND": the service failed rather than found
+    /// nothing. A reply without a status, or with an answer, passes whatever its status.
+    void checkStatus(bool answered, std::optional<std::string_view> status,
+                     std::optional<std::string_view> errorMessage, std::string_view subject, long httpStatus) const;
 
   private:
     platform::HttpResponse get(const std::string& url, std::stop_token stop) const;
+    /// The forms of the key a message must not show.
+    std::vector<std::string> secrets() const;
     [[noreturn]] void rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const;
 
     std::string apiKey_;
@@ -91,11 +107,12 @@ class GMWebServiceClient {
 };
 
 template <class T>
-T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop) const {
+GMWebServiceClient::Reply<T> GMWebServiceClient::fetch(const std::string& url, std::string_view subject,
+                                                       std::stop_token stop) const {
     const auto response = get(url, stop);
     try {
         const json::StopScope scope(stop);
-        return fromJson<T>(response.body);
+        return {fromJson<T>(response.body), response.status};
     } catch (const GoogleDecodingError& error) {
         rethrowInReply(error, subject, response.status);
     }

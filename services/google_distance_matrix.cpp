@@ -5,6 +5,17 @@
 
 namespace hvgm {
 
+namespace {
+
+constexpr json::ListBound kElementsOfARow{"elements", "a row", GoogleDistanceMatrix::maxDestinations,
+                                          GoogleDistanceMatrix::maxTotalElements};
+constexpr json::ListBound kRowsOfAReply{"rows", "a reply", GoogleDistanceMatrix::maxOrigins};
+constexpr json::ListBound kOriginAddresses{"origin addresses", "a reply", GoogleDistanceMatrix::maxOrigins};
+constexpr json::ListBound kDestinationAddresses{"destination addresses", "a reply",
+                                                GoogleDistanceMatrix::maxDestinations};
+
+}  // namespace
+
 template <class V>
 void describe(V& v, GoogleMatrixDistance& x) {
     v("text", x.text);
@@ -20,15 +31,16 @@ void describe(V& v, GoogleMatrixElement& x) {
 
 template <class V>
 void describe(V& v, GoogleMatrixRow& x) {
-    v("elements", x.elements);
+    v("elements", x.elements, kElementsOfARow);
 }
 
 template <class V>
 void describe(V& v, GoogleDistanceMatrix& x) {
-    v("destination_addresses", x.destinationAddresses);
-    v("origin_addresses", x.originAddresses);
-    v("rows", x.rows);
+    v("destination_addresses", x.destinationAddresses, kDestinationAddresses);
+    v("origin_addresses", x.originAddresses, kOriginAddresses);
+    v("rows", x.rows, kRowsOfAReply);
     v("status", x.status);
+    v("error_message", x.errorMessage);
 }
 
 // clang-format off

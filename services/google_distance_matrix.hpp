@@ -38,10 +38,18 @@ struct GoogleMatrixRow {
 
 /// The whole reply: one row per origin.
 struct GoogleDistanceMatrix {
+    // The service's limits per request, which bound its replies too: at most 25 rows (and
+    // origin addresses), 25 elements a row (and destination addresses) and 100 elements in all.
+    // A reply beyond them fails to decode at the list that passes them.
+    static constexpr int maxOrigins = 25;
+    static constexpr int maxDestinations = 25;
+    static constexpr int maxTotalElements = 100;
+
     std::optional<std::vector<std::string>> destinationAddresses;
     std::optional<std::vector<std::string>> originAddresses;
     std::optional<std::vector<GoogleMatrixRow>> rows;
     std::optional<std::string> status;
+    std::optional<std::string> errorMessage;
 
     /// The core's matrix. A reply without rows gives an empty result (no addresses, no
     /// status); otherwise rows and elements keep the reply's order, and every element gets a

@@ -27,6 +27,11 @@ std::optional<GoogleTravelMode> googleTravelMode(std::string_view text) {
     return std::nullopt;
 }
 
+constexpr json::ListBound kRoutesOfAReply{"routes", "a reply", GoogleRouteResponse::maxRoutes};
+constexpr json::ListBound kLegsOfARoute{"legs", "a route", GoogleRoute::maxLegs};
+constexpr json::ListBound kStepsOfAReply{
+    .elements = "steps", .holder = "a reply", .perReply = GoogleRouteResponse::maxSteps};
+
 // Each type's keys, in the order they are read and written. Keep them in step with the
 // reply's published form: a std::optional field is optional, any other is required.
 
@@ -119,14 +124,14 @@ void describe(V& v, GoogleLeg& x) {
     v("end_location", x.endLocation);
     v("start_address", x.startAddress);
     v("start_location", x.startLocation);
-    v("steps", x.steps);
+    v("steps", x.steps, kStepsOfAReply);
 }
 
 template <class V>
 void describe(V& v, GoogleRoute& x) {
     v("bounds", x.bounds);
     v("copyrights", x.copyrights);
-    v("legs", x.legs);
+    v("legs", x.legs, kLegsOfARoute);
     v("overview_polyline", x.overviewPolyline);
     v("summary", x.summary);
     v("warnings", x.warnings);
@@ -134,8 +139,9 @@ void describe(V& v, GoogleRoute& x) {
 
 template <class V>
 void describe(V& v, GoogleRouteResponse& x) {
-    v("routes", x.routes);
+    v("routes", x.routes, kRoutesOfAReply);
     v("status", x.status);
+    v("error_message", x.errorMessage);
 }
 
 void readEnum(simdjson::dom::element value, const json::Path& path, GoogleTravelMode& out) {

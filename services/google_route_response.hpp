@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -142,6 +143,10 @@ struct GoogleLeg {
 
 /// One route.
 struct GoogleRoute {
+    /// The directions service takes at most 25 waypoints besides the origin and the destination,
+    /// so a route has at most 26 legs; a longer "legs" list fails to decode.
+    static constexpr std::size_t maxLegs = 26;
+
     std::optional<GoogleBounds> bounds;
     std::optional<std::string> copyrights;
     std::optional<std::vector<GoogleLeg>> legs;
@@ -157,10 +162,21 @@ struct GoogleRoute {
     friend bool operator==(const GoogleRoute&, const GoogleRoute&) = default;
 };
 
-/// The whole reply. "status" is kept as sent and not interpreted.
+/// The whole reply. "status" and "error_message" are kept as sent and not interpreted here.
 struct GoogleRouteResponse {
+    /// The most routes a reply may hold; a longer "routes" list fails to decode. The service
+    /// sends one route, and a few alternatives only when asked for them (the client never asks).
+    static constexpr std::size_t maxRoutes = 10;
+    /// The most steps that all legs of all routes of a reply may hold together; a reply with
+    /// more fails to decode at the "steps" list that passes it. The service publishes no limit
+    /// (it refuses routes that are too long), but a real reply has far fewer: a drive across a
+    /// continent through 25 waypoints has a few thousand. Each step costs about 1.7 kB decoded
+    /// and converted, so this keeps a reply's steps under 35 MB.
+    static constexpr std::size_t maxSteps = 20000;
+
     std::vector<GoogleRoute> routes;
     std::string status;
+    std::optional<std::string> errorMessage;
     friend bool operator==(const GoogleRouteResponse&, const GoogleRouteResponse&) = default;
 };
 

@@ -11,4 +11,10 @@ struct Coordinate {
     friend bool operator==(const Coordinate&, const Coordinate&) = default;
 };
 
+/// Whether `c` names a place on the globe: latitude within ±90°, longitude within ±180°. A value
+/// that is not finite fails, as every comparison with NaN is false.
+constexpr bool isValid(Coordinate c) {
+    return c.latitude >= -90.0 && c.latitude <= 90.0 && c.longitude >= -180.0 && c.longitude <= 180.0;
+}
+
 }  // namespace platform

@@ -1,17 +1,17 @@
 #include "platform/core/hv_geometry_utils.hpp"
 
-#include "platform/mapsdk/geometry_utils.hpp"
+#include "platform/geo/spherical.hpp"
 
 namespace hv {
 
-// The map view's spherical formulas are the one home of this geometry: the facade and the map
-// must never disagree about how far apart two points are.
+// The platform's spherical formulas, which the map view offers as its own, are the one home of
+// this geometry: the facade and the map must never disagree about how far apart two points are.
 double HVGeometryUtils::distance(const HVGeoPoint& from, const HVGeoPoint& to) {
-    return gms::geometryDistance(from.coordinate, to.coordinate);
+    return platform::geometryDistance(from.coordinate, to.coordinate);
 }
 
 double HVGeometryUtils::bearingBetweenPoints(platform::Coordinate from, platform::Coordinate to) {
-    return gms::geometryHeading(from, to);
+    return platform::geometryHeading(from, to);
 }
 
 platform::Coordinate HVGeometryUtils::coordinateInQuadCurve(platform::Coordinate p0, platform::Coordinate p1,

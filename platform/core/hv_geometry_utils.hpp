@@ -11,9 +11,9 @@ struct HVGeoPoint {
     platform::Coordinate coordinate;
 };
 
-/// The facade's geometry operations, on a sphere of radius 6371009 m (the map view's own
-/// spherical geometry, gms::geometryDistance and gms::geometryHeading). A coordinate that is
-/// NaN gives NaN.
+/// The facade's geometry operations, on a sphere of radius 6371009 m (the spherical geometry
+/// the map view offers too, platform::geometryDistance and platform::geometryHeading). A
+/// coordinate that is NaN gives NaN.
 struct HVGeometryUtils {
     /// Great-circle distance in metres.
     static double distance(const HVGeoPoint& from, const HVGeoPoint& to);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <span>
 
-#include "platform/mapsdk/polyline_codec.hpp"
+#include "platform/geo/polyline_codec.hpp"
 
 namespace hv {
 
@@ -33,7 +33,7 @@ HVEncodedPolylineInternal HVEncodedPolylineInternal::decodeJson(std::string_view
 namespace {
 
 // Takes the points of a path only to learn whether it decodes.
-class Discard final : public gms::PolylineSink {
+class Discard final : public platform::PolylineSink {
   public:
     void reserve(std::size_t) override {}
     void append(std::span<const platform::Coordinate>) override {}
@@ -74,7 +74,7 @@ class OnFloorZero {
 };
 
 // Appends the points of a path to a step's geometry.
-class AppendToGeometry final : public gms::PolylineSink {
+class AppendToGeometry final : public platform::PolylineSink {
   public:
     explicit AppendToGeometry(std::vector<HVRouteCoordinateInternal>& path) : path_(path) {}
     void reserve(std::size_t points) override { path_.reserve(path_.size() + points); }
@@ -90,7 +90,7 @@ class AppendToGeometry final : public gms::PolylineSink {
 
 std::optional<HVEncodedPolylineInternal> HVEncodedPolylineInternal::fromPoints(std::string_view points) {
     Discard discard;
-    if (!gms::decodePolyline(points, 5, discard)) return std::nullopt;
+    if (!platform::decodePolyline(points, 5, discard)) return std::nullopt;
     return HVEncodedPolylineInternal(points);
 }
 
@@ -98,7 +98,7 @@ std::optional<HVEncodedPolylineInternal> HVEncodedPolylineInternal::fromPoints(
     std::string_view points, std::vector<HVRouteCoordinateInternal>& path) {
     const std::size_t before = path.size();
     AppendToGeometry append(path);
-    if (!gms::decodePolyline(points, 5, append)) {
+    if (!platform::decodePolyline(points, 5, append)) {
         path.resize(before);
         return std::nullopt;
     }
@@ -107,7 +107,7 @@ std::optional<HVEncodedPolylineInternal> HVEncodedPolylineInternal::fromPoints(
 
 std::vector<platform::Coordinate> HVEncodedPolylineInternal::coordinates() const {
     // Only a valid path makes an object.
-    return gms::decodePolyline(points_).value_or(std::vector<platform::Coordinate>{});
+    return platform::decodePolyline(points_).value_or(std::vector<platform::Coordinate>{});
 }
 
 }  // namespace hv

@@ -19,12 +19,22 @@ class BackgroundPool {
     /// Enqueues `work`; dropped once the pool has stopped.
     void post(std::function<void()> work);
 
+    /// Enqueues work that may block its thread for long (waiting on a slow source, such as a
+    /// tile provider). Such work holds at most blockingLimit() of the pool's threads at once;
+    /// beyond that it waits its turn, in posting order, so that the pool's other work always
+    /// finds a thread. Dropped once the pool has stopped; any thread.
+    void postBlocking(std::function<void()> work);
+
+    /// Half the pool's threads, at least one.
+    unsigned blockingLimit() const;
+
     /// Joins the threads (the item each is running finishes); nothing runs on the pool
     /// afterwards and posts are dropped.
     void stop();
     bool stopped() const;
 
-    /// Stops the pool and destroys the work that never ran. Called by the destructor.
+    /// Stops the pool and destroys the work that never ran, blocking work included. Called by
+    /// the destructor.
     void discardPending();
 
     unsigned threadCount() const;
@@ -34,6 +44,7 @@ class BackgroundPool {
 
   private:
     struct Impl;
+    void startBlockingRunner();
     std::unique_ptr<Impl> impl_;
 };
 

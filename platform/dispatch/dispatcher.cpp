@@ -23,12 +23,16 @@ Dispatcher::~Dispatcher() {
 }
 
 void Dispatcher::shutdown() {
-    // Workers first: once they are joined nothing reaches the main queue's context any more, so
-    // closing it cannot race a post through an executor. Destroying the main queue's work
+    // The main queue closes first: a pool thread blocked in a hop to the main thread (sync, or a
+    // read that needs the main thread's answer) fails at once instead of waiting for a pump
+    // that will never come, so that its thread can be joined. Its context stays until the
+    // workers are joined, since a coroutine still running on the pool may hand work to it
+    // through an executor; that work only waits there, unrun. Destroying the main queue's work
     // queues the unwinding of coroutines on the pool, so the pool's own queue goes last; work
     // on the pool never refers to the main queue (see async.hpp). The queues are discarded
     // while no link is in use, so that none starts work on a pool being torn down; the pool's
     // threads use links too, hence they are joined before the lock is taken.
+    main_->close();
     background_->stop();
     std::unique_lock lock(link_->mutex);
     main_->discardPending();

@@ -56,11 +56,12 @@ class Dispatcher {
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
-    /// Ends all work, on the main thread: joins the pool's threads, then destroys the work
-    /// still queued on the main queue and on the pool, and with it whatever that work holds
-    /// (a render pass holds its renderer). This is how an application that stops pumping
-    /// releases it. Nothing runs afterwards and later posts are dropped. Called by the
-    /// destructor.
+    /// Ends all work, on the main thread: closes the main queue (a thread waiting for the main
+    /// thread, a pool thread included, gets its answer that the work will never run), joins the
+    /// pool's threads, then destroys the work still queued on the main queue and on the pool,
+    /// and with it whatever that work holds (a render pass holds its renderer). This is how an
+    /// application that stops pumping releases it. Nothing runs afterwards and later posts are
+    /// dropped. Called by the destructor.
     void shutdown();
 
     MainQueue& main() { return *main_; }

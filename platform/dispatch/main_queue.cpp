@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -48,13 +49,19 @@ void requireMainThread(const char* what) {
     std::abort();
 }
 
-// The context lives as long as the queue and is never swapped, so that a thread posting while
-// the main thread closes the queue reads no pointer that is being replaced: `closed` is set
-// under the mutex before the context goes, and posts check it under the same mutex.
+// The context is never swapped, so that a thread posting while the main thread closes the queue
+// reads no pointer that is being replaced: `closed` is set under the mutex, and posts check it
+// under the same mutex. Closing and discarding are two steps: once closed, nothing posts
+// through the mutex any more, but a coroutine still running on the pool may reach the context
+// through an executor until the pool has stopped, so the context goes only when discarded.
 struct MainQueue::Impl {
     mutable std::mutex mutex;
     bool closed = false;  // written under mutex, on the main thread only
-    std::optional<boost::asio::io_context> context{std::in_place, 1};
+    // What each caller waiting for a queued item gets should the queue close before the item
+    // runs; an item takes its entry out when it runs. Guarded by mutex.
+    std::unordered_map<std::uint64_t, std::function<void()>> waiters;
+    std::uint64_t nextWaiter = 0;  // guarded by mutex
+    std::unique_ptr<boost::asio::io_context> context = std::make_unique<boost::asio::io_context>(1);
     // Without the guard the context stops once idle and later polls would do nothing.
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
         std::in_place, context->get_executor()};
@@ -68,7 +75,7 @@ MainQueue::MainQueue() : impl_(std::make_unique<Impl>()) {
 }
 
 MainQueue::~MainQueue() {
-    close();
+    discard();
     gMainThread.store(std::thread::id{}, std::memory_order_release);
 }
 
@@ -92,6 +99,27 @@ void MainQueue::postNow(std::function<void()> work) {
         }
     }
     // Dropped outside the lock: destroying the work may post in turn.
+}
+
+void MainQueue::postWaited(std::function<void()> work, std::function<void()> abandon) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->closed) {
+            const auto id = impl_->nextWaiter++;
+            impl_->waiters.emplace(id, std::move(abandon));
+            boost::asio::post(*impl_->context, [impl = impl_.get(), id, work = std::move(work)] {
+                // Had the queue closed first, its entry would be gone, but then nothing runs.
+                decltype(impl->waiters)::node_type entry;
+                {
+                    std::lock_guard lock(impl->mutex);
+                    entry = impl->waiters.extract(id);
+                }
+                work();
+            });
+            return;
+        }
+    }
+    abandon();
 }
 
 MainQueue::Batch::Batch(MainQueue& queue) : queue_(queue), outer_(tBatch) { tBatch = this; }
@@ -158,22 +186,41 @@ bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::millis
     return true;
 }
 
-void MainQueue::discardPending() {
-    requireMainThread("MainQueue::discardPending");
-    close();
+void MainQueue::close() {
+    requireMainThread("MainQueue::close");
+    shut();
 }
 
-void MainQueue::close() {
+void MainQueue::shut() {
+    decltype(impl_->waiters) waiters;
     {
         std::lock_guard lock(impl_->mutex);
         if (impl_->closed) return;
         impl_->closed = true;
+        waiters.swap(impl_->waiters);
     }
-    // Only the main thread runs or destroys the context, and no other thread reaches it once
-    // `closed` is set, so it is destroyed without the lock. Destroying a suspended coroutine's
-    // handler queues its unwinding on the same context, which destroys that too before it goes.
-    impl_->guard.reset();
-    impl_->context.reset();
+    // Outside the lock: a waiter woken here may post at once (and be dropped).
+    for (auto& [id, abandon] : waiters) abandon();
+}
+
+void MainQueue::discardPending() {
+    requireMainThread("MainQueue::discardPending");
+    discard();
+}
+
+void MainQueue::discard() {
+    shut();
+    // Only the main thread runs or destroys the context. It is taken out under the lock, so that
+    // nativeContext no longer hands it out, and destroyed outside it: destroying a suspended
+    // coroutine's handler queues its unwinding on the same context, which destroys that too
+    // before it goes, and destroying other work may post in turn.
+    std::unique_ptr<boost::asio::io_context> context;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->context) return;
+        impl_->guard.reset();
+        context = std::move(impl_->context);
+    }
 }
 
 bool MainQueue::closed() const {
@@ -183,7 +230,7 @@ bool MainQueue::closed() const {
 
 void* MainQueue::nativeContext() {
     std::lock_guard lock(impl_->mutex);
-    return impl_->closed ? nullptr : &*impl_->context;
+    return impl_->context.get();
 }
 
 }  // namespace platform

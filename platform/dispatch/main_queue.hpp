@@ -11,6 +11,13 @@
 
 namespace platform {
 
+/// What a caller waiting for the main queue gets when the queue closes before its work ran: the
+/// work never will.
+class MainQueueClosed : public std::runtime_error {
+  public:
+    MainQueueClosed() : std::runtime_error("MainQueue: the main queue closed before the work ran") {}
+};
+
 /// True on the thread of the live main queue. This is the platform's main-thread test; the
 /// map SDK's objects use it to check that they are changed on the main thread only.
 bool isMainThread();
@@ -65,24 +72,48 @@ class MainQueue {
         std::vector<std::function<void()>> work_;
     };
 
+    /// Posts `work` for a caller that waits for its result elsewhere, and returns the future of
+    /// that result; any thread. The work is never gathered into a batch (its caller waits for
+    /// it). What the work throws reaches the future. When the queue closes before the work has
+    /// run, or is closed already, the future fails with MainQueueClosed at once: a waiter is
+    /// never left waiting for work that will not run. The future does not refer to the queue.
+    template <class F>
+    auto submit(F&& work) -> std::future<std::invoke_result_t<F>> {
+        using R = std::invoke_result_t<F>;
+        // Shared by the queued item, which runs the work on the main thread, and by the
+        // waiter's entry, which fails the promise when the queue closes first; the queue lets
+        // exactly one of them act.
+        struct Call {
+            std::promise<R> promise;
+            std::decay_t<F> work;
+        };
+        auto call = std::make_shared<Call>(Call{{}, std::forward<F>(work)});
+        auto result = call->promise.get_future();
+        postWaited(
+            [call] {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        call->work();
+                        call->promise.set_value();
+                    } else {
+                        call->promise.set_value(call->work());
+                    }
+                } catch (...) {
+                    call->promise.set_exception(std::current_exception());
+                }
+            },
+            [call] { call->promise.set_exception(std::make_exception_ptr(MainQueueClosed())); });
+        return result;
+    }
+
     /// Runs `work` on the main thread and returns its result: inline when already there,
-    /// otherwise it is posted and the caller blocks until the main thread has run it. Never
-    /// call it from work the main thread is waiting for. Throws std::runtime_error when the
-    /// queue is closed before the work runs (it never will).
+    /// otherwise it is submitted and the caller blocks until the main thread has run it. Never
+    /// call it from work the main thread is waiting for. Throws MainQueueClosed when the queue
+    /// is closed before the work runs (it never will), as soon as it closes.
     template <class F>
     auto sync(F&& work) -> std::invoke_result_t<F> {
         if (isMainThread()) return work();
-        // The queued item owns the task: when the queue destroys it unrun, the task's promise
-        // breaks and the waiting caller wakes instead of blocking for ever.
-        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::forward<F>(work));
-        auto result = task->get_future();
-        postNow([task = std::move(task)] { (*task)(); });
-        try {
-            return result.get();
-        } catch (const std::future_error& e) {
-            if (e.code() != std::future_errc::broken_promise) throw;
-            throw std::runtime_error("MainQueue::sync: the main queue closed before the work ran");
-        }
+        return submit(std::forward<F>(work)).get();
     }
 
     /// Runs every work item that is ready, and those they post in turn; main thread only.
@@ -96,22 +127,34 @@ class MainQueue {
     /// Pumps until `done()` holds or `timeout` has passed; main thread only. Returns `done()`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-    /// Closes the queue and destroys the work that has not run; main thread only. Work posted
-    /// afterwards is dropped and pumping runs nothing. Called by the destructor. Coroutines on
-    /// a running pool may still hold an executor of the context: stop the pool first, as
-    /// Dispatcher::shutdown does.
+    /// Closes the queue; main thread only. Work posted afterwards is dropped, pumping runs
+    /// nothing, and every caller waiting in sync() or on a submitted future fails at once with
+    /// MainQueueClosed. The work that has not run stays queued, unrun, until discardPending:
+    /// coroutines on a running pool may still hand work to the context through an executor, so
+    /// it must live until the pool has stopped (Dispatcher::shutdown closes, stops the pool,
+    /// then discards).
+    void close();
+
+    /// Closes the queue and destroys the work that has not run; main thread only. Called by the
+    /// destructor. Coroutines on a running pool may still hold an executor of the context: stop
+    /// the pool first, as Dispatcher::shutdown does.
     void discardPending();
     bool closed() const;
 
     /// The Asio context behind the queue, for the few sources that build on Asio directly
-    /// (see async.hpp); opaque here so that this header stays light. Null once closed. The
-    /// context is never replaced, so an executor taken from it stays valid until the queue
-    /// closes; the dispatcher closes it only after its pool has stopped (see async.hpp).
+    /// (see async.hpp); opaque here so that this header stays light. Null once the pending work
+    /// is discarded. The context is never replaced, so an executor taken from it stays valid
+    /// until then; the dispatcher discards it only after its pool has stopped (see async.hpp).
     void* nativeContext();
 
   private:
     void postNow(std::function<void()> work);
-    void close();
+    // Posts `work` for a waiting caller: `abandon` runs instead, once, when the queue closes
+    // first (on the main thread) or is closed already (on the calling thread).
+    void postWaited(std::function<void()> work, std::function<void()> abandon);
+    // close and discardPending, without the main-thread check (the destructor uses them).
+    void shut();
+    void discard();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,15 +1,19 @@
 #include "platform/mapsdk/coordinate_bounds.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gms {
 namespace {
 
-// Eastward distance in degrees from longitude a to longitude b, in [0, 360).
+// Eastward distance in degrees from longitude a to longitude b, in [0, 360); NaN when either
+// is not finite. fmod is exact and takes the same time for any size, so a longitude far off the
+// globe (a reply may carry 1e300) costs no more than a near one.
 double eastward(double a, double b) {
-    double d = b - a;
-    while (d < 0) d += 360.0;
-    while (d >= 360.0) d -= 360.0;
+    double d = std::fmod(b - a, 360.0);
+    if (d < 0) d += 360.0;
+    // A tiny negative remainder rounds up to 360 when the turn is added.
+    if (d >= 360.0) d = 0.0;
     return d;
 }
 

@@ -20,8 +20,12 @@ class MapStyle {
     /// Styles are a few kilobytes; a file beyond this is refused rather than read whole.
     static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
-    /// Loads the style in the file at `path`. Throws MapStyleError.
+    /// Loads the style in the regular file at `path`. Throws MapStyleError.
     static MapStyle fromFile(const std::filesystem::path& path);
+    /// Loads the style in `descriptor`, a regular file open for reading, read whole from its
+    /// start (its offset is neither used nor moved); `path` names it in errors. The descriptor
+    /// stays the caller's. Throws MapStyleError.
+    static MapStyle fromDescriptor(int descriptor, const std::filesystem::path& path);
 
     const std::string& json() const { return json_; }
 

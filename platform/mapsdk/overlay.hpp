@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace gms {
@@ -105,6 +106,12 @@ class Overlay : public std::enable_shared_from_this<Overlay> {
     explicit Overlay(bool tappable) : tappable_(tappable) {}
     /// Checks the thread and counts a setter call.
     void willSet(Attribute a, const char* what);
+    /// The body of a counted setter: checks the thread, counts the call as `a`, then stores.
+    template <class T, class V>
+    void setCounted(T& field, V&& value, Attribute a, const char* what) {
+        willSet(a, what);
+        field = std::forward<V>(value);
+    }
 
   private:
     friend class MapView;

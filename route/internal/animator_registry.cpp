@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/dispatch/dispatcher.hpp"
+#include "route/route_log.hpp"
 #include "route/value_animator.hpp"
 
 namespace hvgm::detail {
@@ -67,7 +68,10 @@ void AnimatorRegistry::disposeAll() {
     std::vector<std::shared_ptr<ValueAnimator>> dropped;
     {
         std::lock_guard guard(lock_);
-        for (auto& animator : list_) animator->registryIndex_ = ValueAnimator::kNotRegistered;
+        for (auto& animator : list_) {
+            animator->registryIndex_ = ValueAnimator::kNotRegistered;
+            animator->isDropped_.store(true);
+        }
         dropped.swap(list_);
     }
     // The last references may go here, outside the lock: an animator's callbacks may own
@@ -103,8 +107,8 @@ bool AnimatorRegistry::runFrame(bool fromLoop) {
     }
     const auto frameClock = clock();
     // Dropping the copy may release the last reference to an animator that left the registry
-    // during the frame; its destruction belongs to the stepping thread, outside every lock. The
-    // guard also ends the frame when a callback throws out of a hand-run frame.
+    // during the frame; its destruction belongs to the stepping thread, outside every lock. A
+    // step throws nothing: what an animator's callback or curve throws ends that animator only.
     struct FrameEnd {
         std::vector<std::shared_ptr<ValueAnimator>>& copy;
         ~FrameEnd() {
@@ -113,7 +117,7 @@ bool AnimatorRegistry::runFrame(bool fromLoop) {
         }
     } end{frameCopy_};
     tInFrame = true;
-    for (auto& animator : frameCopy_) animator->progress(*this, frameClock.get());
+    for (auto& animator : frameCopy_) animator->step(*this, frameClock.get());
     return true;
 }
 
@@ -212,17 +216,29 @@ void AnimatorRegistry::setClock(std::function<double()> clock) {
 }
 
 void AnimatorRegistry::setMainQueue(platform::DispatcherLink dispatcher) {
+    // A link to a dispatcher that is already gone binds no more than a default one does.
+    const bool live = dispatcher.use([](platform::Dispatcher&) {});
     std::lock_guard guard(mainMutex_);
     main_ = std::move(dispatcher);
+    mainBound_ = live;
 }
 
 void AnimatorRegistry::postToMain(std::function<void()> work) {
     platform::DispatcherLink link;
+    bool bound;
     {
         std::lock_guard guard(mainMutex_);
         link = main_;
+        bound = mainBound_;
     }
-    link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
+    if (link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); })) return;
+    // An application that forgot to bind its main queue would otherwise wait for values and ends
+    // that never come, with nothing to tell it why. A dispatcher shut down on purpose says nothing.
+    if (!bound && !warnedUnbound_.exchange(true)) {
+        routeLog().log(hv::HVLogLevel::warning,
+                       "ValueAnimator: no main queue is bound (ValueAnimator::setMainQueue), so values and ends "
+                       "meant for it are dropped; this is said once");
+    }
 }
 
 void AnimatorRegistry::trace(const std::string& line) const {

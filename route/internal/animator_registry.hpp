@@ -53,7 +53,8 @@ class AnimatorRegistry {
     static double wallClockNow();
     void setClock(std::function<double()> clock);
     void setMainQueue(platform::DispatcherLink dispatcher);
-    // Queues `work` on the bound dispatcher's main queue; dropped when none is bound or it is gone.
+    // Queues `work` on the bound dispatcher's main queue; dropped when none is bound or it is gone,
+    // the first drop for want of a binding logged.
     void postToMain(std::function<void()> work);
 
     void trace(const std::string& line) const;
@@ -93,6 +94,8 @@ class AnimatorRegistry {
 
     std::mutex mainMutex_;
     platform::DispatcherLink main_;  // guarded by mainMutex_
+    bool mainBound_ = false;         // guarded by mainMutex_: main_ was live when bound
+    std::atomic<bool> warnedUnbound_{false};
 };
 
 }  // namespace hvgm::detail

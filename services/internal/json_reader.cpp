@@ -25,7 +25,29 @@ std::string Path::text() const {
 
 namespace {
 thread_local const std::stop_token* currentStop = nullptr;
+thread_local ReplyTally* currentTally = nullptr;
 }  // namespace
+
+ReplyTally::ReplyTally() : previous_(currentTally) { currentTally = this; }
+ReplyTally::~ReplyTally() { currentTally = previous_; }
+
+void ReplyTally::admit(const ListBound& bound, std::size_t size, const Path& path) {
+    if (size > bound.perList) {
+        fail(GoogleDecodingError::Kind::dataCorrupted, path,
+             "the list holds " + std::to_string(size) + " " + std::string(bound.elements) + ", more than the " +
+                 std::to_string(bound.perList) + " that " + std::string(bound.holder) + " may hold");
+    }
+    if (bound.perReply == std::numeric_limits<std::size_t>::max() || currentTally == nullptr) return;
+    auto& counts = currentTally->counts_;
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == &bound; });
+    if (it == counts.end()) it = counts.insert(counts.end(), {&bound, 0});
+    if (size > bound.perReply - it->second) {
+        fail(GoogleDecodingError::Kind::dataCorrupted, path,
+             "the list brings the reply to " + std::to_string(it->second + size) + " " + std::string(bound.elements) +
+                 ", more than the " + std::to_string(bound.perReply) + " that a reply may hold");
+    }
+    it->second += size;
+}
 
 StopScope::StopScope(std::stop_token stop) : stop_(std::move(stop)), previous_(currentStop) { currentStop = &stop_; }
 StopScope::~StopScope() { currentStop = previous_; }

@@ -7,15 +7,19 @@
 //     template <class V> void describe(V& v, GoogleLeg& leg) { v("distance", leg.distance); ... }
 // A field of type std::optional<X> is optional (missing or null leaves it absent); any other
 // field is required. Enumerations read themselves through `readEnum(element, path, value)`.
+// A list field may name a ListBound as a third argument: v("legs", route.legs, kLegsOfARoute).
 
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "services/google_decoding_error.hpp"
@@ -52,6 +56,36 @@ std::string_view typeName(simdjson::dom::element_type type);
 /// reply goes through failOnText instead, so that it is masked before it is cut.
 std::string quoted(std::string_view text);
 
+/// The most elements a list of a reply may hold. The body cap bounds a reply's bytes, but not
+/// what they decode into: an empty object ("{}", three bytes with its comma) becomes a record of
+/// hundreds of bytes, and again in the core's model. A list beyond its bound fails the decode
+/// at its own path before any of its elements is made.
+struct ListBound {
+    std::string_view elements;  ///< what the list holds, for messages: "legs"
+    std::string_view holder;    ///< what holds one such list, for messages: "a route"
+    std::size_t perList = std::numeric_limits<std::size_t>::max();
+    /// The most elements of every list bound by this same object together, over one decode:
+    /// the steps of all legs of all routes.
+    std::size_t perReply = std::numeric_limits<std::size_t>::max();
+};
+
+/// While alive, counts the elements of the lists read on this thread against each
+/// ListBound::perReply. decodeRoot opens one per decode; scopes nest.
+class ReplyTally {
+  public:
+    ReplyTally();
+    ~ReplyTally();
+    ReplyTally(const ReplyTally&) = delete;
+    ReplyTally& operator=(const ReplyTally&) = delete;
+
+    /// Fails at `path` when a list of `size` elements passes `bound`; otherwise counts them.
+    static void admit(const ListBound& bound, std::size_t size, const Path& path);
+
+  private:
+    std::vector<std::pair<const ListBound*, std::size_t>> counts_;
+    ReplyTally* previous_;
+};
+
 /// Throws platform::CancellationError when the stop token of the decode running on this thread
 /// (see StopScope) has been requested. Checked once per list element, so that a large reply
 /// stops within one leg, row or element of the request.
@@ -71,9 +105,14 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+/// A field that holds a list, required or optional.
+template <class T>
+struct IsListField : IsVector<T> {};
+template <class T>
+struct IsListField<std::optional<T>> : IsVector<T> {};
 
 template <class T>
-void read(simdjson::dom::element value, const Path& path, T& out);
+void read(simdjson::dom::element value, const Path& path, T& out, const ListBound* bound = nullptr);
 
 /// Reads the fields of one JSON object, in the order the type describes them.
 struct FieldReader {
@@ -81,7 +120,19 @@ struct FieldReader {
     const Path& path;
 
     template <class T>
+    void operator()(std::string_view key, T& field, const ListBound& bound) {
+        static_assert(IsListField<T>::value, "only a list has a bound");
+        read(key, field, &bound);
+    }
+
+    template <class T>
     void operator()(std::string_view key, T& field) {
+        read(key, field, nullptr);
+    }
+
+  private:
+    template <class T>
+    void read(std::string_view key, T& field, const ListBound* bound) {
         const Path child{&path, key};
         simdjson::dom::element value;
         const bool present = object[key].get(value) == simdjson::SUCCESS;
@@ -89,19 +140,19 @@ struct FieldReader {
             field.reset();
             if (!present || value.is_null()) return;
             typename T::value_type item{};
-            read(value, child, item);
+            json::read(value, child, item, bound);
             field = std::move(item);
         } else {
             if (!present) fail(GoogleDecodingError::Kind::keyNotFound, child, "no key " + quoted(key));
             if (value.is_null())
                 fail(GoogleDecodingError::Kind::valueNotFound, child, "null where a value is required");
-            read(value, child, field);
+            json::read(value, child, field, bound);
         }
     }
 };
 
 template <class T>
-void read(simdjson::dom::element value, const Path& path, T& out) {
+void read(simdjson::dom::element value, const Path& path, T& out, const ListBound* bound) {
     if constexpr (std::is_same_v<T, std::string>) {
         readString(value, path, out);
     } else if constexpr (std::is_same_v<T, double>) {
@@ -110,6 +161,7 @@ void read(simdjson::dom::element value, const Path& path, T& out) {
         readInt64(value, path, out);
     } else if constexpr (IsVector<T>::value) {
         const auto array = readArray(value, path);
+        if (bound) ReplyTally::admit(*bound, array.size(), path);
         out.clear();
         out.reserve(array.size());
         std::size_t index = 0;
@@ -147,6 +199,7 @@ T decodeRoot(std::string_view json) {
     const auto root = parseRoot(json);
     checkStop();
     try {
+        const ReplyTally tally;
         T out{};
         read(root, Path{}, out);
         return out;

@@ -44,6 +44,12 @@ void write(JsonWriter& writer, const T& value);
 struct FieldWriter {
     JsonWriter& writer;
 
+    /// A list's bound (see json_reader.hpp) limits what is read, not what is written.
+    template <class T, class Bound>
+    void operator()(std::string_view key, const T& field, const Bound& /*bound*/) {
+        (*this)(key, field);
+    }
+
     template <class T>
     void operator()(std::string_view key, const T& field) {
         if constexpr (IsOptionalField<T>::value) {

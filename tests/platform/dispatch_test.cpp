@@ -72,7 +72,7 @@ TEST(MainQueue, BatchPostsGatheredWorkAsOneItemInOrder) {
     // Stops right after the hop: pumpUntil looks at its condition after every item.
     ASSERT_TRUE(main.pumpUntil([&] { return seenBySync >= 0; }, 10s));
     EXPECT_EQ(seenBySync, 0);  // the hop ran while everything else was still held
-    postedAll.wait();
+    ASSERT_EQ(postedAll.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(main.pumpOne(), std::runtime_error);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(main.pump(), 2u);  // what was left of the inner batch, then of the outer one
@@ -93,7 +93,7 @@ TEST(MainQueue, BatchPostsWhatItHoldsWhenItReachesItsLimit) {
         }
         posted.set_value();
     });
-    posted.get_future().wait();
+    ASSERT_EQ(posted.get_future().wait_for(10s), std::future_status::ready);
     for (const std::size_t size : {kLimit, 2 * kLimit, 2 * kLimit + 1}) {
         EXPECT_EQ(main.pumpOne(), 1u);
         EXPECT_EQ(order.size(), size);
@@ -132,15 +132,16 @@ TEST(SerialQueue, DropsItsWorkOnceTheDispatcherIsShutDownOrGone) {
     std::weak_ptr<int> watch = held;
     std::unique_ptr<platform::SerialQueue> queue;
     {
-        platform::Dispatcher dispatcher(1);
-        queue = std::make_unique<platform::SerialQueue>(dispatcher.link(), "test.serial");
+        // Before the dispatcher, so that they outlive a pool thread still in the item.
         std::promise<void> entered, release;
         auto released = release.get_future().share();
+        platform::Dispatcher dispatcher(1);
+        queue = std::make_unique<platform::SerialQueue>(dispatcher.link(), "test.serial");
         queue->post([&entered, released] {
             entered.set_value();
-            released.wait();
+            released.wait_for(10s);
         });
-        entered.get_future().wait();
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
         queue->post([held] {});  // queued behind the running item
         release.set_value();
         dispatcher.shutdown();
@@ -150,6 +151,34 @@ TEST(SerialQueue, DropsItsWorkOnceTheDispatcherIsShutDownOrGone) {
     held.reset();
     EXPECT_TRUE(watch.expired()) << "queued work outlived the dispatcher";
     queue.reset();
+}
+
+// Blocking work beyond the pool's share waits its turn while the rest of the pool stays free;
+// once the pool stops, the running item ends the runner instead of starting the next, and what
+// still waits is destroyed unrun with what it holds (LeakSanitizer checks the rest).
+TEST(BackgroundPool, BlockingWorkWaitingAtShutdownIsDestroyedUnrun) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    std::atomic<int> ran{0};
+    std::promise<void> entered, otherRan;
+    {
+        platform::Dispatcher dispatcher(2);
+        auto& pool = dispatcher.background();
+        ASSERT_EQ(pool.blockingLimit(), 1u);
+        pool.postBlocking([&] {
+            entered.set_value();
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!pool.stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+            ++ran;
+        });
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+        pool.postBlocking([token = std::move(token), &ran] { ++ran; });
+        pool.post([&] { otherRan.set_value(); });
+        EXPECT_EQ(otherRan.get_future().wait_for(10s), std::future_status::ready);
+        dispatcher.shutdown();
+    }
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(watch.expired());
 }
 
 platform::async::Task<void> hopAndCount(platform::Dispatcher& d, std::atomic<int>& onMain, std::atomic<int>& offMain) {
@@ -259,7 +288,7 @@ TEST(Dispatcher, ClosingTheMainQueueEndsWaitingCallersAndRacingPosts) {
 
     auto waiter = std::async(std::launch::async, [&] { return dispatcher.main().sync([] { return 1; }); });
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready) << "sync() never returned";
-    EXPECT_THROW(waiter.get(), std::runtime_error);
+    EXPECT_THROW(waiter.get(), platform::MainQueueClosed);
 }
 
 // Work queued on the pool when it is discarded must not keep a group's awaiting coroutine

@@ -1,10 +1,14 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -162,5 +166,61 @@ TEST(CoordinateBounds, TakesTheNarrowerWayRoundTheGlobe) {
     EXPECT_TRUE(b.contains({0, 180}));
     EXPECT_FALSE(b.contains({0, 0}));
 }
+
+// Runs `work` on a thread of its own and waits for it at most `bound`: a normalisation that
+// loops on a far longitude must fail the test rather than hang the suite. A thread that never
+// ends is left behind; the test has failed by then.
+template <class F>
+auto finishing(F work, std::chrono::seconds bound = std::chrono::seconds(10)) -> std::optional<decltype(work())> {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (result.wait_for(bound) != std::future_status::ready) return std::nullopt;
+    return result.get();
+}
+
+struct FarLongitudeCase {
+    std::string name;
+    double longitude;
+    bool contained;  // in bounds from longitude -10 east to 30
+};
+void PrintTo(const FarLongitudeCase& c, std::ostream* os) { *os << c.name << " (" << c.longitude << ")"; }
+
+class FarLongitude : public ::testing::TestWithParam<FarLongitudeCase> {};
+
+// A longitude whole turns off the globe lies on the same meridian as its remainder; one that is
+// not finite lies on none. Both answers must come at once, whatever the size: a server may send
+// any number, and the camera fit reads these bounds on the main thread.
+TEST_P(FarLongitude, ContainsAndIncludingAnswerAtOnce) {
+    const auto& c = GetParam();
+    const gms::CoordinateBounds bounds({0, -10}, {20, 30});
+    const Coordinate probe{10, c.longitude};
+    const auto answer = finishing([bounds, probe] {
+        const auto grown = bounds.including(probe);
+        return std::pair{bounds.contains(probe), grown.contains(probe)};
+    });
+    ASSERT_TRUE(answer) << "no answer within the bound";
+    EXPECT_EQ(answer->first, c.contained);
+    // Grown bounds hold whatever finite longitude they were grown by.
+    if (std::isfinite(c.longitude)) {
+        EXPECT_TRUE(answer->second);
+    }
+}
+
+// 360 × 2^40 turns is an exact double, so the remainder of each case is known exactly; 1e300 is
+// a multiple of 360 and 1e13 lies 280° (that is -80°) east of 0.
+constexpr double kManyTurns = 360.0 * 1099511627776.0;
+INSTANTIATE_TEST_SUITE_P(
+    CoordinateBounds, FarLongitude,
+    ::testing::Values(FarLongitudeCase{"manyTurnsEastInside", kManyTurns + 20, true},
+                      FarLongitudeCase{"manyTurnsWestInside", -kManyTurns - 5, true},
+                      FarLongitudeCase{"manyTurnsEastOutside", kManyTurns + 40, false},
+                      FarLongitudeCase{"manyTurnsWestOutside", -kManyTurns - 50, false},
+                      FarLongitudeCase{"tenTrillion", 1e13, false}, FarLongitudeCase{"hugeEast", 1e300, true},
+                      FarLongitudeCase{"hugeWest", -1e300, true},
+                      FarLongitudeCase{"infinityEast", std::numeric_limits<double>::infinity(), false},
+                      FarLongitudeCase{"infinityWest", -std::numeric_limits<double>::infinity(), false},
+                      FarLongitudeCase{"notANumber", std::numeric_limits<double>::quiet_NaN(), false}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

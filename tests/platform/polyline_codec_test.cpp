@@ -16,8 +16,8 @@
 
 #include <simdjson.h>
 
+#include "platform/geo/polyline_codec.hpp"
 #include "platform/mapsdk/path.hpp"
-#include "platform/mapsdk/polyline_codec.hpp"
 
 namespace {
 
@@ -59,17 +59,17 @@ TEST(PolylineCodec, MatchesPublishedVectors) {
         }
         SCOPED_TRACE(id);
         if (direction == "both" || direction == "encode") {
-            EXPECT_EQ(gms::encodePolyline(points, precision), encoded);
+            EXPECT_EQ(platform::encodePolyline(points, precision), encoded);
         }
         if (direction == "both" || direction == "decode") {
-            const auto decoded = gms::decodePolyline(encoded, precision);
+            const auto decoded = platform::decodePolyline(encoded, precision);
             ASSERT_TRUE(decoded.has_value());
             EXPECT_EQ(*decoded, points);
         }
         if (direction == "roundtrip+endpoints") {
-            const auto decoded = gms::decodePolyline(encoded, precision);
+            const auto decoded = platform::decodePolyline(encoded, precision);
             ASSERT_TRUE(decoded.has_value());
-            EXPECT_EQ(gms::encodePolyline(*decoded, precision), encoded);
+            EXPECT_EQ(platform::encodePolyline(*decoded, precision), encoded);
         }
         ++checked;
     }
@@ -82,25 +82,25 @@ TEST(PolylineCodec, RejectsTextThatIsNotAPolyline) {
     // 166429.98 degrees.
     for (const char* bad : {"_p~iF", "_p~iF~ps|", "a b", "\x7f\x7f", "_p~iF~ps|U_", "______^?", "??______^?"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(gms::decodePolyline(bad).has_value());
+        EXPECT_FALSE(platform::decodePolyline(bad).has_value());
     }
-    EXPECT_TRUE(gms::decodePolyline("")->empty());
+    EXPECT_TRUE(platform::decodePolyline("")->empty());
 }
 
 // The widest values the format holds must still go both ways: a bound one step too strict on
 // either side would lose real (if odd) paths.
 TEST(PolylineCodec, RoundTripsTheExtremeValuesOfTheFormat) {
     const std::vector<Coordinate> path = {{21474.83647, -21474.83648}, {0, 0}, {-21474.83648, 21474.83647}};
-    const auto encoded = gms::encodePolyline(std::vector<Coordinate>{path[0]});
+    const auto encoded = platform::encodePolyline(std::vector<Coordinate>{path[0]});
     ASSERT_TRUE(encoded.has_value());
-    const auto decoded = gms::decodePolyline(*encoded);
+    const auto decoded = platform::decodePolyline(*encoded);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, std::vector<Coordinate>{path[0]});
     // Each step of this path is within 32 bits only if measured from the point before.
     const std::vector<Coordinate> walk = {{21474.0, 0}, {0, 0}, {-21474.0, 0}};
-    const auto walked = gms::encodePolyline(walk);
+    const auto walked = platform::encodePolyline(walk);
     ASSERT_TRUE(walked.has_value());
-    EXPECT_EQ(gms::decodePolyline(*walked), walk);
+    EXPECT_EQ(platform::decodePolyline(*walked), walk);
 }
 
 struct UnencodableCase {
@@ -115,7 +115,7 @@ class PolylineEncoderRefuses : public testing::TestWithParam<UnencodableCase> {}
 // Catches an encoder that overflows (undefined behaviour) on such input, or gives two different
 // paths the same text, so that code telling paths apart by their text drops the wrong one.
 TEST_P(PolylineEncoderRefuses, APathItCannotHold) {
-    EXPECT_EQ(gms::encodePolyline(GetParam().path), std::nullopt);
+    EXPECT_EQ(platform::encodePolyline(GetParam().path), std::nullopt);
     EXPECT_EQ(gms::MutablePath(GetParam().path).encodedPath(), std::nullopt);
 }
 
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(, PolylineEncoderRefuses,
                                          UnencodableCase{"a_step_wider_than_32_bits", {{21474.0, 0}, {-21474.0, 0}}}),
                          [](const testing::TestParamInfo<UnencodableCase>& info) { return info.param.name; });
 
-constexpr gms::detail::PolylineDecoding kDecodings[] = {gms::detail::PolylineDecoding::portable,
-                                                        gms::detail::PolylineDecoding::vectors,
-                                                        gms::detail::PolylineDecoding::fastest};
+constexpr platform::detail::PolylineDecoding kDecodings[] = {platform::detail::PolylineDecoding::portable,
+                                                             platform::detail::PolylineDecoding::vectors,
+                                                             platform::detail::PolylineDecoding::fastest};
 
 // The format read the plain way, one character and one value at a time: what the decoder must
 // agree with on every text, malformed ones included.
@@ -208,10 +208,10 @@ class PolylineDecoderAgrees : public testing::TestWithParam<DecodeCase> {};
 TEST_P(PolylineDecoderAgrees, WithReadingTheTextCharacterByCharacter) {
     const auto& c = GetParam();
     const auto expected = referenceDecode(c.text, c.precision);
-    EXPECT_EQ(gms::decodePolyline(c.text, c.precision), expected);
+    EXPECT_EQ(platform::decodePolyline(c.text, c.precision), expected);
     for (const auto decoding : kDecodings) {
         SCOPED_TRACE(static_cast<int>(decoding));
-        struct Collect final : gms::PolylineSink {
+        struct Collect final : platform::PolylineSink {
             void reserve(std::size_t points) override { reserved = points; }
             void append(std::span<const Coordinate> points) override {
                 path.insert(path.end(), points.begin(), points.end());
@@ -219,7 +219,7 @@ TEST_P(PolylineDecoderAgrees, WithReadingTheTextCharacterByCharacter) {
             std::size_t reserved = 0;
             std::vector<Coordinate> path;
         } collect;
-        const bool decoded = gms::detail::decodePolyline(c.text, c.precision, collect, decoding);
+        const bool decoded = platform::detail::decodePolyline(c.text, c.precision, collect, decoding);
         ASSERT_EQ(decoded, expected.has_value());
         if (!decoded) continue;
         EXPECT_EQ(collect.path, *expected);
@@ -272,12 +272,12 @@ TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnEveryCutAndChange) 
     const std::string text = longPath(400);
     for (std::size_t size = 0; size <= text.size(); ++size) {
         const std::string_view cut(text.data(), size);
-        ASSERT_EQ(gms::decodePolyline(cut), referenceDecode(cut, 5)) << "cut at " << size;
+        ASSERT_EQ(platform::decodePolyline(cut), referenceDecode(cut, 5)) << "cut at " << size;
     }
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (const char c : {'?', '_', '~', '>', '\x7f'}) {
             const std::string changed = replaced(text, at, c);
-            ASSERT_EQ(gms::decodePolyline(changed), referenceDecode(changed, 5)) << "'" << c << "' at " << at;
+            ASSERT_EQ(platform::decodePolyline(changed), referenceDecode(changed, 5)) << "'" << c << "' at " << at;
         }
     }
 }
@@ -286,14 +286,14 @@ TEST(PolylineDecoder, AgreesWithReadingCharacterByCharacterOnEveryCutAndChange) 
 void expectAgreement(const std::string& text) {
     const auto expected = referenceDecode(text, 5);
     for (const auto decoding : kDecodings) {
-        struct Collect final : gms::PolylineSink {
+        struct Collect final : platform::PolylineSink {
             void reserve(std::size_t) override {}
             void append(std::span<const Coordinate> points) override {
                 path.insert(path.end(), points.begin(), points.end());
             }
             std::vector<Coordinate> path;
         } collect;
-        const bool decoded = gms::detail::decodePolyline(text, 5, collect, decoding);
+        const bool decoded = platform::detail::decodePolyline(text, 5, collect, decoding);
         ASSERT_EQ(decoded, expected.has_value());
         if (decoded) {
             ASSERT_EQ(collect.path, *expected);
@@ -346,7 +346,7 @@ TEST(PolylineDecoder, KeepsTheExactCoordinatesOfAPathWhoseSumsPassTwoToThe51) {
     const std::size_t points = (std::size_t{1} << 20) + 8;
     text.reserve(points * step.size());
     for (std::size_t i = 0; i < points; ++i) text += step;
-    const auto decoded = gms::decodePolyline(text);
+    const auto decoded = platform::decodePolyline(text);
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(decoded->size(), points);
     EXPECT_EQ(decoded->back().latitude, static_cast<double>(std::int64_t{2147483647} * std::int64_t(points)) / 1e5);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "provider/gm_projection.hpp"
 #include "provider/google_map_provider.hpp"
 #include "provider/lat_lng_bounds_converter.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -29,6 +32,12 @@ void expectCamera(const hv::HVCameraPosition& p, Coordinate target, float zoom, 
     EXPECT_EQ(p.bearing(), bearing);
     EXPECT_EQ(p.viewingAngle(), angle);
 }
+
+// Shuts the dispatcher down when it goes.
+struct ShutDownOnExit {
+    ~ShutDownOnExit() { dispatcher.shutdown(); }
+    platform::Dispatcher& dispatcher;
+};
 
 class CameraOperatorTest : public ::testing::Test {
   protected:
@@ -70,6 +79,89 @@ TEST_F(CameraOperatorTest, MovesReachTheCameraOnTheMainQueueInCallOrder) {
     EXPECT_EQ(fit->bounds, gms::CoordinateBounds(venue.southWest, venue.northEast));
     EXPECT_TRUE(f.mapView->projection().containsCoordinate(venue.center()));
 }
+
+struct NonFiniteCase {
+    std::string name;
+    std::function<void(GMCameraOperator&)> change;
+    std::string logged;  // what the one log line says
+};
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteCameraChange : public CameraOperatorTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+
+// Catches a camera left at NaN or infinity (the map clamps the zoom, which NaN passes, and its
+// projection then answers NaN for every point), a bounds fit whose NaN the bounds' min and max
+// pass over, and a change dropped without a word.
+TEST_P(NonFiniteCameraChange, LeavesTheCameraWhereItWasAndLogs) {
+    const auto& c = GetParam();
+    testing_support::CapturedLog log;
+    c.change(*GMCameraOperator::create(f.mapView));
+    f.main().pump();
+    EXPECT_EQ(f.mapView->camera(), start);
+    EXPECT_EQ(f.mapView->animationCount(), 0u);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInff = std::numeric_limits<float>::infinity();
+std::shared_ptr<GMCameraPosition> at(CameraPosition camera) { return GMCameraPosition::make(camera); }
+
+INSTANTIATE_TEST_SUITE_P(GMCameraOperator, NonFiniteCameraChange,
+                         ::testing::Values(NonFiniteCase{"moveToATargetThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.move({kNaN, 13.4}, 15.0f);
+                                                         },
+                                                         "move ignored: its target"},
+                                           NonFiniteCase{"moveToAnInfiniteLongitude",
+                                                         [](auto& op) {
+                                                             op.move({52.5, kInf}, 15.0f);
+                                                         },
+                                                         "move ignored: its target"},
+                                           NonFiniteCase{"moveWithAZoomThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.move({52.5, 13.4}, kNaNf);
+                                                         },
+                                                         "move ignored: its zoom"},
+                                           NonFiniteCase{"moveWithAnInfiniteZoom",
+                                                         [](auto& op) {
+                                                             op.move({52.5, 13.4}, -kInff);
+                                                         },
+                                                         "move ignored: its zoom"},
+                                           NonFiniteCase{"animateToABearingThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(at({{52.5, 13.4}, 15.0f, kNaN, 0.0}));
+                                                         },
+                                                         "animation ignored: its bearing"},
+                                           NonFiniteCase{"animateToAnInfiniteViewingAngle",
+                                                         [](auto& op) {
+                                                             op.animate(at({{52.5, 13.4}, 15.0f, 0.0, kInf}));
+                                                         },
+                                                         "animation ignored: its viewing angle"},
+                                           NonFiniteCase{"animateToATargetThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(Coordinate{kNaN, kNaN}, std::nullopt);
+                                                         },
+                                                         "animation ignored: its target"},
+                                           NonFiniteCase{"animateWithAZoomThatIsNotANumber",
+                                                         [](auto& op) {
+                                                             op.animate(Coordinate{1, 2}, kNaNf);
+                                                         },
+                                                         "animation ignored: its zoom"},
+                                           NonFiniteCase{"fitBoundsWithANaNTheirMinAndMaxPassOver",
+                                                         [](auto& op) {
+                                                             op.animate(hv::HVGeoBounds{{52.5, 13.40}, {kNaN, 13.41}});
+                                                         },
+                                                         "fit ignored: its bounds"},
+                                           NonFiniteCase{"fitInfiniteBounds",
+                                                         [](auto& op) {
+                                                             op.animate(hv::HVGeoBounds{{-kInf, 13.4}, {52.5, 13.5}});
+                                                         },
+                                                         "fit ignored: its bounds"}),
+                         [](const auto& info) { return info.param.name; });
 
 // A queued move holds its operator, so a caller may drop the operator at once.
 TEST_F(CameraOperatorTest, AQueuedMoveKeepsItsOperatorAlive) {
@@ -140,12 +232,20 @@ TEST_F(CameraOperatorTest, CameraForBoundsOnTheMainThreadDoesNotWait) {
 // come back with the fallback, not hang, when the queue shuts down before or while it waits.
 TEST_F(CameraOperatorTest, CameraForBoundsFromAnotherThread) {
     auto op = GMCameraOperator::create(f.mapView);
-    auto answer = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
+    using Camera = std::shared_ptr<hv::HVCameraPosition>;
+    std::future<Camera> answer, waiting, late;
+    std::future<std::shared_ptr<hv::HVProjection>> projection;
+    std::promise<void> asked;
+    // Declared after the callers' futures, so that it goes first: should an assertion end the
+    // test early, a caller still waiting for the main queue is let go before its future's
+    // destructor waits for it.
+    const ShutDownOnExit shutDownFirst{*f.dispatcher};
+    answer = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
     ASSERT_TRUE(f.pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }));
     const auto expected = f.mapView->cameraForBounds({venue.northEast, venue.southWest}, {});
     expectCamera(*answer.get(), expected->target, expected->zoom, 0.0, 0.0);
 
-    auto projection = std::async(std::launch::async, [&] { return op->projection(); });
+    projection = std::async(std::launch::async, [&] { return op->projection(); });
     ASSERT_TRUE(f.pumpUntil([&] { return projection.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(projection.get()->visibleRegion(), [&] {
         const auto r = f.mapView->projection().visibleRegion();
@@ -153,19 +253,18 @@ TEST_F(CameraOperatorTest, CameraForBoundsFromAnotherThread) {
     }());
 
     // Shut down while a caller waits: the caller learns it as soon as the queue closes.
-    std::promise<void> asked;
-    auto waiting = std::async(std::launch::async, [&] {
+    waiting = std::async(std::launch::async, [&] {
         asked.set_value();
         return op->camera(venue, {});
     });
-    asked.get_future().wait();
+    ASSERT_EQ(asked.get_future().wait_for(20s), std::future_status::ready);
     // The caller may or may not have queued its item yet; either way it must not hang.
     f.dispatcher->shutdown();
     ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
     expectCamera(*waiting.get(), {0, 0}, 5.0f, 0.0, 0.0);
 
     // Shut down before the call.
-    auto late = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
+    late = std::async(std::launch::async, [&] { return op->camera(venue, {}); });
     ASSERT_EQ(late.wait_for(20s), std::future_status::ready);
     expectCamera(*late.get(), {0, 0}, 5.0f, 0.0, 0.0);
 }

@@ -1,26 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/dispatcher.hpp"
-#include "platform/graphics/image.hpp"
 #include "platform/mapsdk/map_view.hpp"
+#include "provider/gm_camera_operator.hpp"
 #include "provider/google_map_provider.hpp"
 #include "render/renderer.hpp"
-#include "tests/support/view_model_builder.hpp"
+#include "route/gm_route_renderer.hpp"
+#include "tests/support/marker_models.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<hv::HVViewModelPtr> markerModels(int count) {
-    std::vector<hv::HVViewModelPtr> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(testing_support::iconMarkerModel("m" + std::to_string(i), {52.5, 13.4 + i * 0.001}));
-    return out;
-}
+using testing_support::markerModels;
 
 // One map screen: a map view and a provider pushing to it, with its passes left in flight.
 struct MapScreen {
@@ -76,5 +82,124 @@ TEST(MapLifetime, ClosingAMapReleasesEverythingAndTheNextMapRenders) {
         EXPECT_TRUE(right.drawn(dispatcher->main()));
     }
 }
+
+// Ends the process when what it watches has not ended within its bound: a main thread stuck
+// in a join can be failed no other way, and must not hold the run until ctest's limit.
+class Watchdog {
+  public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : what_(std::move(what)), thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (ended_.wait_for(lock, limit, [&] { return done_; })) return;
+              std::fprintf(stderr, "%s: still waiting after %lld s, ending the test run\n", what_.c_str(),
+                           static_cast<long long>(limit.count()));
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;  // last: it reads the members above
+};
+
+// A thread blocked until the main thread answers it, and its answer once the application shuts
+// its dispatcher down instead of pumping.
+struct WaiterCase {
+    std::string name;
+    bool onPool;  // a pool thread, or one of the application's own
+    // Made on the main thread; returns what runs on the waiting thread.
+    std::function<std::function<std::string()>(testing_support::MapFixture&)> prepare;
+    std::string fallback;
+};
+
+void PrintTo(const WaiterCase& c, std::ostream* os) { *os << c.name; }
+
+const hv::HVGeoBounds kVenue{{52.519, 13.401}, {52.521, 13.406}};
+const std::vector<platform::Coordinate> kLeg{{52.519, 13.401}, {52.521, 13.406}};
+
+// What each waiter waits for, and how its answer reads.
+std::function<std::string()> syncWaiter(testing_support::MapFixture& f) {
+    return [&main = f.main()] { return std::to_string(main.sync([] { return 1; })); };
+}
+
+std::function<std::string()> projectionWaiter(testing_support::MapFixture& f) {
+    return [op = hvgm::GMCameraOperator::create(f.mapView)] {
+        return op->projection()->visibleRegion() == hv::HVGeoRegion{} ? "no region" : "a region";
+    };
+}
+
+std::function<std::string()> cameraForBoundsWaiter(testing_support::MapFixture& f) {
+    return [op = hvgm::GMCameraOperator::create(f.mapView)] {
+        const auto camera = op->camera(kVenue, {});
+        std::ostringstream out;
+        out << "camera at " << camera->target().latitude << "," << camera->target().longitude << " zoom "
+            << camera->zoom();
+        return out.str();
+    };
+}
+
+std::function<std::string()> zoomToFitWaiter(testing_support::MapFixture& f) {
+    return [renderer = hvgm::GMRouteRenderer::create(f.mapView)] {
+        return "zoom " + std::to_string(renderer->zoomToFit(kLeg, 0, {}));
+    };
+}
+
+class ShutdownWithAWaiter : public ::testing::TestWithParam<WaiterCase> {};
+
+// Shutting down closes the main queue before it joins the pool: a waiter on a pool thread that
+// is never told the queue closed is never joined either, and the shutdown never returns. Each
+// waiter must come back with its fallback (not an exception) as soon as the queue closes.
+TEST_P(ShutdownWithAWaiter, EndsTheWaitWithTheFallback) {
+    const auto& c = GetParam();
+    testing_support::MapFixture f(2);
+    const Watchdog watchdog(30s, "shutdown with a waiter (" + c.name + ")");
+    struct Shared {
+        std::promise<void> started;
+        std::promise<std::string> answer;
+    };
+    const auto shared = std::make_shared<Shared>();
+    auto answered = shared->answer.get_future();
+    auto run = [shared, wait = c.prepare(f)] {
+        shared->started.set_value();
+        try {
+            shared->answer.set_value(wait());
+        } catch (const platform::MainQueueClosed&) {
+            shared->answer.set_value("MainQueueClosed");
+        } catch (const std::exception& e) {
+            shared->answer.set_value(std::string("threw: ") + e.what());
+        }
+    };
+    std::future<void> ownThread;
+    if (c.onPool) {
+        f.dispatcher->background().post(std::move(run));
+    } else {
+        ownThread = std::async(std::launch::async, std::move(run));
+    }
+    EXPECT_EQ(shared->started.get_future().wait_for(10s), std::future_status::ready);
+    // Time for the waiter to queue its item; the answer must be the same if it has not.
+    std::this_thread::sleep_for(50ms);
+    f.dispatcher->shutdown();
+    ASSERT_EQ(answered.wait_for(10s), std::future_status::ready) << "the waiter never returned";
+    EXPECT_EQ(answered.get(), c.fallback);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapLifetime, ShutdownWithAWaiter,
+    ::testing::Values(WaiterCase{"MainQueueSyncOnAPoolThread", true, syncWaiter, "MainQueueClosed"},
+                      WaiterCase{"ProjectionOnAPoolThread", true, projectionWaiter, "no region"},
+                      WaiterCase{"CameraForBoundsOnAPoolThread", true, cameraForBoundsWaiter, "camera at 0,0 zoom 5"},
+                      WaiterCase{"ZoomToFitOnAPoolThread", true, zoomToFitWaiter, "zoom 0.000000"},
+                      WaiterCase{"ZoomToFitOnItsOwnThread", false, zoomToFitWaiter, "zoom 0.000000"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bundle/bundle.hpp"
@@ -466,9 +470,10 @@ class DefaultStyle : public DelegateTest {
         for (const auto* name : {"first", "second"}) platform::Bundle::unregisterBundle(root / name);
         std::filesystem::remove_all(root);
     }
-    void writeStyle(const char* bundle, const std::string& text) {
-        std::ofstream(root / bundle / "default_orlenco_googlemaps_style.json") << text;
+    std::filesystem::path styleFile(const char* bundle) const {
+        return root / bundle / "default_orlenco_googlemaps_style.json";
     }
+    void writeStyle(const char* bundle, const std::string& text) { std::ofstream(styleFile(bundle)) << text; }
     std::filesystem::path root;
 };
 
@@ -492,5 +497,87 @@ TEST_F(DefaultStyle, IsSearchedUntilABundleYieldsOneThenNeverAgain) {
     EXPECT_EQ(f.mapView->mapStyle(), std::nullopt);
     EXPECT_EQ(heardBy(log, "app:").size(), 4u);  // the event still reaches the application
 }
+
+// The style's name swapped, while lookups run, between a regular file and a link out of the
+// bundle: what is read is always the file that was checked, never the one outside.
+TEST_F(DefaultStyle, ANameSwappedForALinkOutOfTheBundleIsNeverRead) {
+    const std::string inside = R"([{"stylers":[{"saturation":-100}]}])";
+    const std::string outside = R"([{"stylers":[{"saturation":100}]}])";
+    std::ofstream(root / "outside.json") << outside;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const auto regular = root / "first" / "regular.tmp";
+        const auto link = root / "first" / "link.tmp";
+        while (!stop.load()) {
+            std::ofstream(regular) << inside;
+            std::filesystem::rename(regular, styleFile("first"));
+            std::filesystem::create_symlink(root / "outside.json", link);
+            std::filesystem::rename(link, styleFile("first"));
+        }
+    });
+    int readOutside = 0;
+    for (int i = 0; i < 2000; ++i) {
+        f.mapView->setMapStyle(std::nullopt);
+        hvgm::GoogleMapViewDelegate::create({})->didFinishTileRendering(*f.mapView);
+        readOutside += f.mapView->mapStyle() == outside;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(readOutside, 0);
+}
+
+struct StyleFix {
+    const char* name;
+    // Turns the broken style in `file`, written at `written`, into a good one.
+    std::function<void(const std::filesystem::path& file, std::filesystem::file_time_type written)> apply;
+    bool readAgain;
+};
+
+void PrintTo(const StyleFix& c, std::ostream* os) { *os << c.name; }
+
+// Of one size, so that a fix may keep the file's size.
+constexpr std::string_view kGoodStyle = R"([{"stylers":[]}])";
+constexpr std::string_view kBrokenStyle = R"([{"stylers":[]}})";
+
+void rewrite(const std::filesystem::path& file, std::string_view text, std::filesystem::file_time_type time) {
+    std::ofstream(file) << text;
+    std::filesystem::last_write_time(file, time);
+}
+
+class AFailedStyle : public DefaultStyle, public ::testing::WithParamInterface<StyleFix> {};
+
+// The search runs at every frame on the main thread: a broken style file is read and parsed once,
+// then passed over until the file changes (its modification time, its size, or another file in
+// its place).
+TEST_P(AFailedStyle, IsReadAgainOnlyOnceItsFileChanges) {
+    install({});
+    writeStyle("first", std::string(kBrokenStyle));
+    f.mapView->renderFrame();
+    ASSERT_EQ(f.mapView->mapStyle(), std::nullopt);
+    GetParam().apply(styleFile("first"), std::filesystem::last_write_time(styleFile("first")));
+    f.mapView->renderFrame();
+    std::ifstream in(styleFile("first"));
+    const std::string fixed(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(f.mapView->mapStyle(), GetParam().readAgain ? std::optional(fixed) : std::nullopt);
+    EXPECT_EQ(provider->mapViewDelegate()->didLoadStyling(), GetParam().readAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultStyle, AFailedStyle,
+    ::testing::Values(
+        StyleFix{"Unchanged", [](const auto& file, auto written) { rewrite(file, kGoodStyle, written); }, false},
+        StyleFix{"NewModificationTime",
+                 [](const auto& file, auto written) { rewrite(file, kGoodStyle, written + std::chrono::seconds(1)); },
+                 true},
+        StyleFix{"NewSize",
+                 [](const auto& file, auto written) { rewrite(file, std::string(kGoodStyle) + "\n", written); }, true},
+        StyleFix{"AnotherFileInItsPlace",
+                 [](const auto& file, auto written) {
+                     const auto other = file.parent_path() / "other.tmp";
+                     rewrite(other, kGoodStyle, written);
+                     std::filesystem::rename(other, file);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

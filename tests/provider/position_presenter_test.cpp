@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <limits>
+#include <string>
 
 #include "platform/mapsdk/map_view.hpp"
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "provider/gm_position_presenter.hpp"
 #include "provider/google_map_provider.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -108,6 +111,90 @@ TEST_F(PositionPresenterTest, WithoutAMapViewOnlyTheValuesChange) {
     EXPECT_FALSE(presenter->marker()->map());
     EXPECT_FALSE(presenter->circle()->map());
 }
+
+// One apply's inputs, each good unless the case says otherwise, and what is drawn of them.
+struct BadInputCase {
+    std::string name;
+    Coordinate position{52.53, 13.41};
+    double bearing = 45.0;
+    double opacity = 0.5;
+    double radius = 12.5;
+    // Drawn; with no position drawn both objects are off the map and keep their earlier values.
+    bool drawn = true;
+    double rotation = 45.0;
+    double drawnOpacity = 0.5;
+    double drawnRadius = 12.5;
+    std::string logged = "";  // what the one log line says; empty: no line
+};
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+class PositionPresenterBadInput : public PositionPresenterTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+// Catches a marker drawn at NaN or at a stale place, a NaN rotation, opacity or radius reaching
+// the map, an opacity past the float range converted regardless, a negative bearing taken for a
+// bad one, and a log that repeats on every update.
+TEST_P(PositionPresenterBadInput, DrawsTheDefaultOrNothingAndLogsOnce) {
+    const auto& c = GetParam();
+    apply({52.52, 13.40});
+    f.main().pump();
+    ASSERT_TRUE(showing());
+
+    testing_support::CapturedLog log;
+    for (int i = 0; i < 2; ++i) {
+        presenter->apply(c.position, icon, c.bearing, c.opacity, c.radius, fill, stroke, 2.5);
+        f.main().pump();
+    }
+    const auto& marker = *presenter->marker();
+    const auto& circle = *presenter->circle();
+    if (c.drawn) {
+        EXPECT_TRUE(showing());
+        EXPECT_EQ(marker.position(), c.position);
+        EXPECT_EQ(marker.rotation(), c.rotation);
+        EXPECT_EQ(marker.opacity(), static_cast<double>(static_cast<float>(c.drawnOpacity)));
+        EXPECT_EQ(circle.radius(), c.drawnRadius);
+    } else {
+        EXPECT_TRUE(hidden());
+        EXPECT_EQ(marker.position(), (Coordinate{52.52, 13.40}));
+        EXPECT_EQ(circle.position(), (Coordinate{52.52, 13.40}));
+    }
+    const auto lines = log.lines();
+    if (c.logged.empty()) {
+        EXPECT_TRUE(lines.empty());
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+
+    // A good position shows both objects again.
+    apply({52.54, 13.42});
+    f.main().pump();
+    EXPECT_TRUE(showing());
+    EXPECT_EQ(marker.position(), (Coordinate{52.54, 13.42}));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    GMPositionPresenter, PositionPresenterBadInput,
+    ::testing::Values(
+        BadInputCase{.name = "positionNotANumber",
+                     .position = {kNaN, 13.41},
+                     .drawn = false,
+                     .logged = "position that is not finite"},
+        BadInputCase{.name = "positionInfinite",
+                     .position = {52.53, -kInf},
+                     .drawn = false,
+                     .logged = "position that is not finite"},
+        BadInputCase{.name = "bearingNotANumber", .bearing = kNaN, .rotation = 0.0, .logged = "bearing"},
+        BadInputCase{.name = "bearingInfinite", .bearing = kInf, .rotation = 0.0, .logged = "bearing"},
+        BadInputCase{.name = "negativeBearingIsADirection", .bearing = -90.0, .rotation = -90.0},
+        BadInputCase{.name = "opacityNotANumber", .opacity = kNaN, .drawnOpacity = 1.0, .logged = "opacity"},
+        BadInputCase{.name = "opacityNegative", .opacity = -0.5, .drawnOpacity = 1.0, .logged = "opacity"},
+        BadInputCase{.name = "opacityPastTheFloatRange", .opacity = 1e300, .drawnOpacity = 1.0, .logged = "opacity"},
+        BadInputCase{.name = "radiusNotANumber", .radius = kNaN, .drawnRadius = 0.0, .logged = "radius"},
+        BadInputCase{.name = "radiusNegative", .radius = -1.0, .drawnRadius = 0.0, .logged = "radius"},
+        BadInputCase{.name = "radiusInfinite", .radius = kInf, .drawnRadius = 0.0, .logged = "radius"}),
+    [](const auto& info) { return info.param.name; });
 
 // The provider makes its presenter over its own map view.
 TEST(ProviderPosition, TheProvidersPresenterShowsOnItsMap) {

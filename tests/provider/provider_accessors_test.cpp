@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/hv_log.hpp"
 #include "platform/core/hv_tile_provider.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/gm_tile_provider.hpp"
@@ -95,6 +98,69 @@ TEST(ProviderAccessors, ATileProviderSetOffTheMainThreadArrivesThroughTheMainQue
     f.main().pump();
     EXPECT_EQ(f.mapView->overlayCount(), 1u);
 }
+
+// A core tile provider whose size cannot be read.
+class SizelessTiles : public BlankTiles {
+  public:
+    explicit SizelessTiles(std::function<void()> fail) : fail_(std::move(fail)) {}
+    double tileSize() const override {
+        fail_();
+        return 512;
+    }
+
+  private:
+    std::function<void()> fail_;
+};
+
+struct ThrowingSizeCase {
+    const char* name;
+    bool fromAnotherThread;
+    std::function<void()> fail;
+};
+
+void PrintTo(const ThrowingSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ATileSizeThatThrows : public ::testing::TestWithParam<ThrowingSizeCase> {};
+
+// The new layer reads the tile size as it is made. A provider that throws there must not leave
+// the map without a tile layer, nor throw out of setTileProvider or the main-queue pump: the
+// layer takes the default size, and the failure is logged once however often it happens.
+TEST_P(ATileSizeThatThrows, StillReplacesTheLayerAtTheDefaultSize) {
+    testing_support::MapFixture f;
+    GoogleMapProvider provider(f.mapView, "key");
+    provider.setTileProvider(std::make_shared<BlankTiles>());
+    const auto first = provider.tileLayer();
+    int lines = 0;
+    auto previous = hv::HVLog::setSink([&](const hv::HVLogChannel&, hv::HVLogLevel level, std::string_view message) {
+        if (level == hv::HVLogLevel::warning && message.find("Tile size") != std::string_view::npos) ++lines;
+    });
+    const auto tiles = std::make_shared<SizelessTiles>(GetParam().fail);
+    for (int i = 0; i < 2; ++i) {
+        if (GetParam().fromAnotherThread) {
+            std::thread([&] { provider.setTileProvider(tiles); }).join();
+            EXPECT_NO_THROW(f.main().pump());
+        } else {
+            EXPECT_NO_THROW(provider.setTileProvider(tiles));
+        }
+    }
+    hv::HVLog::setSink(std::move(previous));
+    const auto layer = provider.tileLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->tileProvider(), tiles);
+    EXPECT_EQ(layer->tileSize(), 256);
+    EXPECT_EQ(layer->map(), f.mapView);
+    EXPECT_EQ(first->map(), nullptr);
+    EXPECT_EQ(f.mapView->overlayCount(), 1u);
+    // An earlier test in this process may have used up the one line.
+    EXPECT_LE(lines, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProviderAccessors, ATileSizeThatThrows,
+    ::testing::Values(ThrowingSizeCase{"OnTheMainThread", false, [] { throw std::runtime_error("no floor yet"); }},
+                      ThrowingSizeCase{"FromAnotherThread", true, [] { throw std::runtime_error("no floor yet"); }},
+                      ThrowingSizeCase{"NotAStandardException", false, [] { throw 7; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A provider over a map view that is already gone still builds its adapter and hands out
 // components; nothing is installed anywhere.

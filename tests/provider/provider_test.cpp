@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/core/hv_halvora.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/google_map_provider.hpp"
@@ -106,6 +108,23 @@ TEST(HVLayer, BandsAndRawValues) {
     EXPECT_FALSE(hvgm::layerFromRawValue(8));
     EXPECT_FALSE(hvgm::layerFromRawValue(-1));
     EXPECT_EQ(hvgm::layerFromRawValue(7), HVLayer::userPositionLayer);
+}
+
+TEST(HVLayer, EveryLayersBandInBothForms) {
+    testing_support::MapFixture f;
+    const std::pair<HVLayer, hvgm::IndexRange> bands[] = {
+        {HVLayer::floorPlanLayer, {1000000, 500000}}, {HVLayer::markerLayer, {1300100, 401}},
+        {HVLayer::polygonLayer, {1200000, 2001}},     {HVLayer::reservedLayer3, {1300000, 11}},
+        {HVLayer::reservedLayer4, {1300010, 11}},     {HVLayer::routeLayer, {1300020, 491}},
+        {HVLayer::model2DLayer, {1202001, 3000}},     {HVLayer::userPositionLayer, {1300510, 11}},
+    };
+    for (const auto& [layer, range] : bands) {
+        const int raw = static_cast<int>(layer);
+        EXPECT_EQ(hvgm::getHalvoraGoogleMapsIndexRange(*f.mapView, layer), range) << raw;
+        EXPECT_EQ(hvgm::getHalvoraGoogleMapsIndexRangeFor(*f.mapView, raw), range) << raw;
+        EXPECT_EQ(hvgm::layerFromRawValue(raw), layer) << raw;
+    }
+    EXPECT_FALSE(hvgm::getHalvoraGoogleMapsIndexRangeFor(*f.mapView, -1));
 }
 
 }  // namespace

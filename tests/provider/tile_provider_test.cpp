@@ -14,6 +14,8 @@
 #include "platform/core/hv_log.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/gm_tile_provider.hpp"
+#include "render/renderer.hpp"
+#include "tests/support/marker_models.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -32,7 +34,7 @@ class FakeTiles : public hv::HVTileProvider {
     platform::ImagePtr getTile(std::uint32_t x, std::uint32_t, std::uint32_t) override {
         std::unique_lock lock(mutex_);
         if (platform::isMainThread()) ++callsOnMain;
-        maxConcurrent = std::max(maxConcurrent, ++running_);
+        peak_ = std::max(peak_, ++running_);
         changed_.notify_all();
         changed_.wait(lock, [&] { return !hold_; });
         --running_;
@@ -48,13 +50,18 @@ class FakeTiles : public hv::HVTileProvider {
         hold_ = false;
         changed_.notify_all();
     }
+    /// The most calls that have run at once so far.
+    int peak() {
+        std::lock_guard lock(mutex_);
+        return peak_;
+    }
     int callsOnMain = 0;
-    int maxConcurrent = 0;
 
   private:
     double size_;
     bool hold_;
     int running_ = 0;
+    int peak_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     platform::ImagePtr image_ = platform::Image::empty();
@@ -128,7 +135,7 @@ TEST(GMTileProviderRequests, EachTileIsHandedBackOnceOnTheMainThread) {
     constexpr std::uint32_t kRequests = 200;
     for (std::uint32_t i = 0; i < kRequests; ++i) layer->requestTile(i, i * 7, i % 22, receiver);
     EXPECT_EQ(receiver->total, 0) << "a request must not answer before the provider has";
-    ASSERT_TRUE(tiles->waitForConcurrent(4)) << "fetches must run side by side";
+    ASSERT_TRUE(tiles->waitForConcurrent(2)) << "fetches must run side by side";
     // The layer is replaced while every fetch is in flight.
     layer->setMap(nullptr);
     layer.reset();
@@ -160,5 +167,53 @@ TEST(GMTileProviderRequests, AThrowingProviderAnswersWithNoImage) {
     EXPECT_EQ((receiver->received[{2, 3, 4}]), 1);
     EXPECT_EQ(receiver->withImage, 0);
 }
+
+struct ShareCase {
+    std::string name;
+    unsigned poolThreads;
+    int layers;
+    int fetchLimit;  // the most fetches that may run at once
+};
+
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+
+class TileFetchShare : public ::testing::TestWithParam<ShareCase> {};
+
+// With every fetch stuck in a slow provider, tile fetches hold at most half the pool's threads
+// (at least one), all layers on the pool together, and a render pass finishes on the threads
+// left. Fetches that took every thread would starve the pass until the provider let go.
+TEST_P(TileFetchShare, StuckFetchesLeaveThreadsForARenderPass) {
+    const auto& c = GetParam();
+    MapFixture f(c.poolThreads);
+    auto tiles = std::make_shared<FakeTiles>(256, /*holdCalls=*/true);
+    auto receiver = std::make_shared<Receiver>();
+    std::vector<std::shared_ptr<GMTileProvider>> layers;
+    const auto perLayer = 3 * c.poolThreads;
+    for (int l = 0; l < c.layers; ++l) {
+        layers.push_back(GMTileProvider::create(tiles));
+        layers.back()->setMap(f.mapView);
+        for (std::uint32_t i = 0; i < perLayer; ++i) layers.back()->requestTile(i, l, 18, receiver);
+    }
+    ASSERT_TRUE(tiles->waitForConcurrent(c.fetchLimit));
+
+    const auto renderer = hvgm::Renderer::create(f.mapView);
+    renderer->render(testing_support::markerModels(50), hv::HVCollisionHandling::off, false);
+    EXPECT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 1; }, 10s))
+        << "the pass did not finish while the tile provider held its calls";
+    EXPECT_EQ(tiles->peak(), c.fetchLimit);
+
+    tiles->release();
+    const int expected = c.layers * static_cast<int>(perLayer);
+    EXPECT_TRUE(f.pumpUntil([&] { return receiver->total == expected; }));
+    EXPECT_EQ(receiver->received.size(), static_cast<std::size_t>(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(GMTileProvider, TileFetchShare,
+                         ::testing::Values(ShareCase{"TwoThreadsLendOne", 2, 1, 1},
+                                           ShareCase{"ThreeThreadsLendOne", 3, 1, 1},
+                                           ShareCase{"FourThreadsLendTwo", 4, 1, 2},
+                                           ShareCase{"TwoLayersShareTheSameTwoOfFour", 4, 2, 2},
+                                           ShareCase{"TwoLayersShareFourOfEight", 8, 2, 4}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/core/hv_log.hpp"
 
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/view_state.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
@@ -126,12 +125,7 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
         ring[2] = bad;
         input.insert(input.begin() + 1, ring);
     }
-    std::vector<std::string> lines;
-    std::mutex linesMutex;
-    const auto previous = hv::HVLog::setSink([&](const hv::HVLogChannel&, hv::HVLogLevel, std::string_view line) {
-        std::lock_guard lock(linesMutex);
-        lines.emplace_back(line);
-    });
+    testing_support::CapturedLog log;
     auto state = makeState(true, false);
     auto m = model();
     m.polygon = polygonFeature(input);
@@ -139,7 +133,7 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
     state->update(m);
     state->update(m);
     state->render();
-    hv::HVLog::setSink(previous);
+    const auto lines = log.lines();
 
     const auto good = rings({4, 4});
     for (const auto* geometries : {&state->polygonFields().geometries, &state->floorPlanFields().geometries}) {
@@ -159,6 +153,63 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
     onlyBad.polygon = polygonFeature(Rings(input.begin() + 1, input.end() - 1));
     EXPECT_EQ(ViewState::readPolygonState(onlyBad), PolygonState::INVISIBLE);
 }
+
+// What a view model's features hold where every ring is bad.
+struct OnlyBadRingsCase {
+    std::string name;
+    std::optional<hv::HVViewModelFeature> polygon;
+    std::optional<hv::HVViewModelFeature> floorPlan;
+};
+void PrintTo(const OnlyBadRingsCase& c, std::ostream* os) { *os << c.name; }
+
+// Rings of four points, each with a latitude that is not a number.
+Rings badRings(std::size_t count) {
+    Rings out(count, rings({4})[0]);
+    for (auto& ring : out) ring[1] = hv::HVPoint(std::numeric_limits<double>::quiet_NaN(), 13.4);
+    return out;
+}
+
+hv::HVViewModelFeature multiPolygonFeature(std::vector<hv::HVPolygonGeometry> polygons) {
+    hv::HVViewModelFeature f;
+    f.geometry = {hv::GeoJsonGeometryType::MultiPolygon, std::move(polygons)};
+    f.properties[Key::polygonArea] = 3.0;
+    return f;
+}
+
+class OnlyBadRings : public AreaReadingTest, public ::testing::WithParamInterface<OnlyBadRingsCase> {};
+
+// Catches a feature dropped in silence because its bad rings left nothing to draw: the log must
+// name the view model once, however many features and pushes carry bad rings.
+TEST_P(OnlyBadRings, HideTheFeatureAndLogOnce) {
+    const auto& c = GetParam();
+    testing_support::CapturedLog log;
+    auto state = makeState(true, false);
+    auto m = model();
+    m.polygon = c.polygon;
+    m.floorPlanExtrusion = c.floorPlan;
+    state->update(m);
+    state->update(m);
+    state->render();
+    const auto lines = log.lines();
+
+    EXPECT_EQ(state->polygonFields().state, PolygonState::INVISIBLE);
+    EXPECT_EQ(state->floorPlanFields().state, PolygonState::INVISIBLE);
+    EXPECT_EQ(f.mapView->overlayCount(), 0u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("View model area:"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not drawn"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AreaReading, OnlyBadRings,
+    ::testing::Values(OnlyBadRingsCase{"polygonWithOneRing", polygonFeature(badRings(1)), std::nullopt},
+                      OnlyBadRingsCase{"polygonWithARingAndAHole", polygonFeature(badRings(2)), std::nullopt},
+                      OnlyBadRingsCase{"multiPolygon", multiPolygonFeature({{badRings(1)}, {badRings(2)}}),
+                                       std::nullopt},
+                      OnlyBadRingsCase{"floorPlan", std::nullopt, polygonFeature(badRings(1), std::nullopt)},
+                      OnlyBadRingsCase{"polygonAndFloorPlan", polygonFeature(badRings(1)),
+                                       polygonFeature(badRings(3), std::nullopt)}),
+    [](const auto& info) { return info.param.name; });
 
 // An unreadable colour: the polygon keeps its own, the floor plan stores none and records.
 TEST_F(AreaReadingTest, UnreadableColoursDifferBetweenPolygonAndFloorPlan) {

@@ -52,7 +52,7 @@ gms::MutablePath square(double lat, double lng) {
 // A fresh view state must stay invisible until its first update.
 TEST_F(ViewStateTest, NewStateRenderedBeforeAnyUpdateChangesNothing) {
     auto state = makeState();
-    EXPECT_EQ(state->marker->zIndex(), hvgm::kViewMarkerZIndex);
+    EXPECT_EQ(state->marker->zIndex(), 1300100);
     EXPECT_EQ(state->marker->map(), nullptr);
     const auto before = f.mapView->setterCounts().total() + state->marker->setterCounts().total();
     state->render();

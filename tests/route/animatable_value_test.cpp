@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <unordered_set>
 
@@ -67,6 +68,7 @@ struct CompareCase {
     double lhs, rhs;
     bool eq, lt, le, gt, ge;
 };
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name << " (" << c.lhs << " vs " << c.rhs << ")"; }
 
 class ValueAnimatableCompare : public ::testing::TestWithParam<CompareCase> {};
 

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/hv_log.hpp"
 #include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
 
@@ -42,6 +45,32 @@ struct Delivered {
         events.clear();
         return all;
     }
+};
+
+/// The lines written to the route channel while alive, as "level: text"; any thread may write.
+class RouteLog {
+  public:
+    RouteLog() {
+        previous_ =
+            hv::HVLog::setSink([this](const hv::HVLogChannel& channel, hv::HVLogLevel level, std::string_view text) {
+                if (channel.name() != "route") return;
+                std::lock_guard guard(mutex_);
+                lines_.push_back((level == hv::HVLogLevel::warning ? "warning: " : "other: ") + std::string(text));
+            });
+    }
+    ~RouteLog() { hv::HVLog::setSink(std::move(previous_)); }
+    RouteLog(const RouteLog&) = delete;
+    RouteLog& operator=(const RouteLog&) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard guard(mutex_);
+        return lines_;
+    }
+
+  private:
+    hv::HVLog::Sink previous_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
 };
 
 /// Frames run by hand on the test's thread against a clock the test sets, and a main queue the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "route/easing.hpp"
@@ -18,6 +19,7 @@ struct CurveCase {
     Shape shape;
     bool exactAtEnd;
 };
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 
 class EasingCurves : public ::testing::TestWithParam<CurveCase> {};
 
@@ -79,6 +81,9 @@ struct PinnedCase {
     double t, b, c, d;
     double expected;
 };
+void PrintTo(const PinnedCase& c, std::ostream* os) {
+    *os << c.name << " (t " << c.t << ", b " << c.b << ", c " << c.c << ", d " << c.d << ")";
+}
 
 class EasingPinnedBits : public ::testing::TestWithParam<PinnedCase> {};
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +21,10 @@
 #include "platform/mapsdk/marker.hpp"
 #include "platform/mapsdk/shapes.hpp"
 #include "render/view_state.hpp"
-#include "route/path_smoother.hpp"
+#include "route/easing.hpp"
 #include "route/value_animator.hpp"
+#include "tests/support/captured_log.hpp"
+#include "tests/route/animator_fixture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/view_model_builder.hpp"
 
@@ -27,6 +34,8 @@ using hvgm::GMRouteRenderer;
 using hvgm::ValueAnimator;
 using platform::Coordinate;
 using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;
 
 const platform::Color kPrimary{0.1, 0.2, 0.9, 1};
 const platform::Color kSecondary{0.9, 0.3, 0.1, 1};
@@ -55,7 +64,34 @@ std::string tagOf(const hvgm::ViewState& view) {
     return tag ? *tag : "<no tag>";
 }
 
-// A map with its threads, a renderer on it, and animation frames run by hand on a clock the
+// Keeps the pool's one thread busy until released: nothing on the renderer queue runs meanwhile.
+class PoolHold {
+  public:
+    explicit PoolHold(platform::BackgroundPool& pool) {
+        auto started = std::make_shared<std::promise<void>>();
+        auto running = started->get_future();
+        pool.post([started, released = released_.get_future().share()] {
+            started->set_value();
+            released.wait_for(kBound);
+        });
+        EXPECT_EQ(running.wait_for(kBound), std::future_status::ready);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    void release() {
+        if (held_) released_.set_value();
+        held_ = false;
+    }
+
+  private:
+    std::promise<void> released_;
+    bool held_ = true;
+};
+
+// A map with its threads (one pool thread, so that the renderer queue's work runs in posting
+// order with other pool work), a renderer on it, and animation frames run by hand on a clock the
 // test sets: no frame thread runs unless a test turns manual frames off.
 class RouteRendererTest : public ::testing::Test {
   protected:
@@ -88,10 +124,23 @@ class RouteRendererTest : public ::testing::Test {
         frameAt(0.5);
         ASSERT_NE(renderer->animationPolyline(), nullptr);
     }
+    // Runs a frame at `t` and draws what it gives.
     void frameAt(double t) {
+        stepAt(t);
+        settle();
+        f.main().pump();
+    }
+    void stepAt(double t) {
         now_->store(t);
         ValueAnimator::stepFrame();
-        f.main().pump();
+    }
+    // Waits until the renderer queue has run what was posted to it: the pool's one thread runs
+    // its work in posting order, so an item posted now runs after it.
+    void settle() {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto done = ran->get_future();
+        f.dispatcher->background().post([ran] { ran->set_value(); });
+        ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     }
     std::size_t overlays(const char* kind) const {
         std::size_t n = 0;
@@ -99,7 +148,7 @@ class RouteRendererTest : public ::testing::Test {
         return n;
     }
 
-    testing_support::MapFixture f;
+    testing_support::MapFixture f{1};
     std::shared_ptr<GMRouteRenderer> renderer = GMRouteRenderer::create(f.mapView);
 
   private:
@@ -158,10 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"noStart", false, true, true, {{"end_marker", 1300500}, {"stop_1", 1300500}, {"stop_2", 1300500}}}),
     [](const auto& info) { return info.param.name; });
 
+// Catches a route line that does not wait for the renderer queue (with the pool held the queue
+// cannot run, so nothing may be drawn yet) and a line drawn unrounded: each inner corner gives
+// way to a fillet of five points within a metre of it, and the ends stay.
 TEST_F(RouteRendererTest, SmoothingRoundsTheLineOnTheRendererQueue) {
+    PoolHold hold(f.dispatcher->background());
     apply(fullRoute(), false, false, true);
+    f.main().pump();
+    EXPECT_EQ(renderer->polyline(), nullptr);
+    hold.release();
     drawn(4);
-    EXPECT_EQ(*renderer->polyline()->path(), hvgm::PathSmoother::smooth(gms::MutablePath(kLine)));
+
+    const auto path = renderer->polyline()->path()->coordinates();
+    ASSERT_EQ(path.size(), 2u + 5u * 2u);
+    EXPECT_EQ(path.front(), kLine.front());
+    EXPECT_EQ(path.back(), kLine.back());
+    for (std::size_t corner = 1; corner <= 2; ++corner) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double off = hv::HVGeometryUtils::distance(hv::HVGeoPoint(kLine[corner]),
+                                                             hv::HVGeoPoint(path[1 + 5 * (corner - 1) + k]));
+            EXPECT_GT(off, 0.0) << "corner " << corner << ", point " << k;
+            EXPECT_LE(off, 1.0 + 1e-6) << "corner " << corner << ", point " << k;
+        }
+    }
 }
 
 TEST_F(RouteRendererTest, ASecondApplyReplacesTheFirstRoutesLineAndMarkers) {
@@ -262,6 +330,59 @@ TEST_F(RouteRendererTest, ProgressLineFollowsTheFramesAndANonRepeatingEndClearsT
     EXPECT_TRUE(renderer->views().empty());
     EXPECT_EQ(renderer->valueAnimator(), nullptr);
 }
+
+enum class Away { rendererQueue, mainThread };
+struct AwayCase {
+    const char* name;
+    Away away;
+};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressFramesWhileAway : public RouteRendererTest, public ::testing::WithParamInterface<AwayCase> {};
+
+// Catches a frame that waits for a busy renderer queue (every other animator in the process
+// waits with it), and progress frames that pile up, each with its partial path, behind a busy
+// renderer queue or a main thread that is away, where the newest should replace the one waiting.
+TEST_P(ProgressFramesWhileAway, KeepOnlyTheNewestAndNeverHoldTheFrame) {
+    const Coordinate a{0, 0};
+    const Coordinate b{0, eastDegrees(100)};
+    hv::RouteViewModelProducer model;
+    model.polyline = {a, b};
+    apply(model, true, true);
+    drawn(0);
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up
+    route_testing::Delivered other;
+    auto unrelated = ValueAnimator::animate("other", 0, 1, 10.0, hvgm::EaseLinear::easeNone(), other.change());
+    unrelated->setCallbackOnMainThread(false);
+    unrelated->resume();
+
+    std::optional<PoolHold> hold;
+    if (GetParam().away == Away::rendererQueue) hold.emplace(f.dispatcher->background());
+    for (const double t : {0.3, 0.5, 0.8}) {
+        auto step = std::async(std::launch::async, [this, t] { stepAt(t); });
+        if (step.wait_for(kBound) != std::future_status::ready) {
+            hold.reset();  // lets the frame end, so that the test can
+            FAIL() << "the frame at " << t << " waited for the renderer";
+        }
+        if (GetParam().away == Away::mainThread) settle();
+    }
+    EXPECT_EQ(other.events.size(), 3u) << "frames the unrelated animator got";
+    hold.reset();
+    settle();
+
+    EXPECT_EQ(f.main().pump(), 1u) << "progress frames waiting for the main thread";
+    const auto line = renderer->animationPolyline();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->path()->count(), 2u);
+    EXPECT_NEAR(hv::HVGeometryUtils::distance(hv::HVGeoPoint(a), hv::HVGeoPoint(line->path()->coordinate(1))), 60.0,
+                0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, ProgressFramesWhileAway,
+                         ::testing::Values(AwayCase{"renderer_queue", Away::rendererQueue},
+                                           AwayCase{"main_thread", Away::mainThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RouteRendererTest, ApplyStopsTheRunningAnimatorAndANewAnimationReusesTheProgressLine) {
     runningAnimation();
@@ -394,6 +515,101 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"onePoint", hv::HVCameraViewFitMode::northUp, {kP0}, false, 0, 0},
                       FitCase{"noPoints", hv::HVCameraViewFitMode::northUp, {}, false, 0, 0}),
     [](const auto& info) { return info.param.name; });
+
+// Points a server or a caller may hand over that lie on no place of the globe.
+struct BadFitCase {
+    std::string name;
+    hv::HVCameraViewFitMode mode;
+    std::vector<Coordinate> points;
+    float tilt;
+    std::vector<Coordinate> kept;  // the points the camera frames; fewer than two: no camera change
+    std::string logged;            // what the call's one log line says
+};
+void PrintTo(const BadFitCase& c, std::ostream* os) { *os << c.name; }
+
+class CameraFitWithBadInput : public RouteRendererTest, public ::testing::WithParamInterface<BadFitCase> {};
+
+// Catches a main thread that never comes back from a far longitude, a camera left at NaN or
+// infinity (the projection then answers NaN for every point), and a silent or repeated log.
+TEST_P(CameraFitWithBadInput, FramesTheGoodPointsOrStaysAndLogsOnce) {
+    const auto& c = GetParam();
+    const auto before = f.mapView->camera();
+    // What the good points alone give, measured from the camera before the move.
+    double bearing = 0.0;
+    float zoom = 0.0f;
+    if (c.kept.size() >= 2) {
+        const Coordinate towards = c.mode == hv::HVCameraViewFitMode::firstStep ? c.kept[1] : c.kept.back();
+        bearing = hv::HVGeometryUtils::bearingBetweenPoints(c.kept[0], towards);
+        zoom = std::clamp(renderer->zoomToFit(c.kept, bearing, {}), 1.0f, 21.0f);
+    }
+    testing_support::CapturedLog log;
+    renderer->moveCamera(c.points, false, 0, c.tilt, c.mode, {});
+    f.main().pump();
+
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    if (c.kept.size() < 2) {
+        EXPECT_EQ(f.mapView->animationCount(), 0u);
+        EXPECT_EQ(f.mapView->camera(), before);
+        return;
+    }
+    ASSERT_EQ(f.mapView->animationCount(), 1u);
+    const auto camera = f.mapView->camera();
+    EXPECT_EQ(camera.target, hv::HVGeoBounds(c.kept).center());
+    EXPECT_EQ(camera.zoom, zoom);
+    EXPECT_EQ(camera.bearing, bearing);
+    EXPECT_EQ(camera.viewingAngle, c.tilt);
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    RouteRenderer, CameraFitWithBadInput,
+    ::testing::Values(
+        BadFitCase{"infiniteLongitude",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {kP0, {52.5, kInf}, kP2},
+                   30.0f,
+                   {kP0, kP2},
+                   "1 of 3 point(s)"},
+        BadFitCase{"longitudeFromAHostileReply",
+                   hv::HVCameraViewFitMode::firstStep,
+                   {kP0, {52.505, 1e300}, kP1, kP2},
+                   30.0f,
+                   {kP0, kP1, kP2},
+                   "1 of 4 point(s)"},
+        BadFitCase{"notANumberAndOffTheGlobe",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {{kNaN, 13.4}, kP0, {90.5, 13.4}, kP1, {52.5, -180.5}, kP2, {52.5, kNaN}},
+                   10.0f,
+                   {kP0, kP1, kP2},
+                   "4 of 7 point(s)"},
+        BadFitCase{"oneLeft", hv::HVCameraViewFitMode::startToEnd, {kP0, {-kInf, 13.4}}, 0.0f, {kP0}, "1 of 2"},
+        BadFitCase{"noneLeft", hv::HVCameraViewFitMode::startToEnd, {{kInf, 0}, {kNaN, kNaN}}, 0.0f, {}, "2 of 2"},
+        BadFitCase{"tiltNotANumber",
+                   hv::HVCameraViewFitMode::firstStep,
+                   {kP0, kP1},
+                   std::nanf(""),
+                   {},
+                   "viewing angle is not finite"},
+        BadFitCase{"tiltInfinite",
+                   hv::HVCameraViewFitMode::startToEnd,
+                   {kP0, kP2},
+                   std::numeric_limits<float>::infinity(),
+                   {},
+                   "viewing angle is not finite"}),
+    [](const auto& info) { return info.param.name; });
+
+// North up takes no tilt, so a tilt that is not a number changes nothing there.
+TEST_F(RouteRendererTest, NorthUpFitPaysNoHeedToATiltThatIsNotANumber) {
+    testing_support::CapturedLog log;
+    renderer->moveCamera({kP0, kP2}, false, 0, std::nanf(""), hv::HVCameraViewFitMode::northUp, {});
+    f.main().pump();
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(f.mapView->animationCount(), 1u);
+    EXPECT_EQ(f.mapView->camera().viewingAngle, 0.0);
+}
 
 TEST_F(RouteRendererTest, ZoomToFitLeavesRoomForPaddingAndTheMarginAcross) {
     const std::vector<Coordinate> points{kP0, kP1};

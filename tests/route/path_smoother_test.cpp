@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ struct CornerCase {
     // kept sharp.
     std::vector<std::pair<double, double>> fillets;
 };
+void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name << " (" << c.legs.size() << " legs)"; }
 
 class PathSmootherCorners : public ::testing::TestWithParam<CornerCase> {};
 

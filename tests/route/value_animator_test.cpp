@@ -1,6 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "route/value_animator.hpp"
@@ -14,7 +22,12 @@ using hvgm::ValueAnimatable;
 using hvgm::ValueAnimator;
 using route_testing::Delivered;
 using route_testing::ManualFrames;
+using route_testing::RouteLog;
 using Option = ValueAnimator::OptionBuilder;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 using AnimatorClock = ManualFrames;
 
@@ -98,6 +111,9 @@ struct LegsCase {
     const char* delivered;
     bool stillRegistered;
 };
+void PrintTo(const LegsCase& c, std::ostream* os) {
+    *os << c.name << " (yoyo " << c.yoyo << ", repeat " << c.repeat << ", infinite " << c.infinite << ")";
+}
 
 class AnimatorLegs : public ManualFrames, public ::testing::WithParamInterface<LegsCase> {};
 
@@ -162,6 +178,7 @@ struct StopCase {
     bool dispose;
     const char* delivered;  // at the frame after finish() or dispose()
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class AnimatorStop : public ManualFrames, public ::testing::WithParamInterface<StopCase> {};
 
@@ -198,6 +215,79 @@ INSTANTIATE_TEST_SUITE_P(Stages, AnimatorStop,
                                            StopCase{"dispose_in_back_leg", Stage::backLeg, true, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+enum class Thrower { changeCallback, endCallback, easingCurve };
+struct ThrowCase {
+    const char* name;
+    Thrower thrower;
+    bool standardException;  // else an int is thrown
+    bool callbackOnMainThread;
+};
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
+class AnimatorThrows : public ManualFrames, public ::testing::WithParamInterface<ThrowCase> {};
+
+// Catches an exception from a stepping-thread callback or an easing curve that leaves the frame
+// (on the frame thread that is std::terminate), a frame that skips the animators after the one
+// that threw, an animator that throws again at the next frame, and a failure nobody hears of.
+TEST_P(AnimatorThrows, DisposesTheThrowerLogsItAndStepsTheOthers) {
+    const auto& c = GetParam();
+    RouteLog log;
+    int calls = 0;
+    const auto fail = [&calls, standard = c.standardException] {
+        ++calls;
+        if (standard) throw std::runtime_error("boom from the application");
+        throw 42;
+    };
+    const auto count = [&calls](const std::string&, ValueAnimatable) { ++calls; };
+    Delivered before, after;
+    auto first = line(before);
+    std::shared_ptr<ValueAnimator> thrower;
+    switch (c.thrower) {
+        case Thrower::changeCallback:
+            thrower = ValueAnimator::animate("bad", 0, 1, 1.0, EaseLinear::easeNone(),
+                                             [&](const std::string&, ValueAnimatable) { fail(); });
+            break;
+        case Thrower::endCallback:  // a leg of 0.25 s ends at the first frame
+            thrower = ValueAnimator::animate({"bad"}, {0}, {1}, 0.25, EaseLinear::easeNone(), {}, std::nullopt, fail);
+            break;
+        case Thrower::easingCurve:
+            thrower = ValueAnimator::animate(
+                {"bad"}, {0}, {1}, 1.0,
+                [&](double, double, double, double) -> double {
+                    fail();
+                    return 0.0;
+                },
+                count, std::nullopt, [&] { ++calls; });
+            break;
+    }
+    thrower->setCallbackOnMainThread(c.callbackOnMainThread);
+    auto last = line(after);
+    for (const auto& a : {first, thrower, last}) a->resume();
+
+    EXPECT_NO_THROW(frameAt(100.5));
+    EXPECT_NO_THROW(frameAt(100.75));
+    main.pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(thrower->isDisposed());
+    EXPECT_FALSE(thrower->isAnimating());
+    EXPECT_FALSE(ValueAnimator::hasAnimation("bad"));
+    EXPECT_EQ(before.take(), "val=0.5 val=0.75");
+    EXPECT_EQ(after.take(), "val=0.5 val=0.75");
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre(AllOf(StartsWith("warning: "), HasSubstr("[\"bad\"]"),
+                          HasSubstr(c.standardException ? "boom from the application" : "not a std::exception"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, AnimatorThrows,
+    ::testing::Values(ThrowCase{"change_callback", Thrower::changeCallback, true, false},
+                      ThrowCase{"change_callback_throwing_an_int", Thrower::changeCallback, false, false},
+                      ThrowCase{"end_callback", Thrower::endCallback, true, false},
+                      // The curve runs on the stepping thread even when callbacks go to the main queue.
+                      ThrowCase{"easing_curve_with_main_queue_callbacks", Thrower::easingCurve, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using AnimatorRegistry = ManualFrames;
 
 // Catches a disposeAll that waits for the next frame, that delivers ends, or that touches the
@@ -218,6 +308,44 @@ TEST_F(AnimatorRegistry, DisposeAllDropsEveryAnimatorSilently) {
     EXPECT_TRUE(running->isAnimating());
     EXPECT_FALSE(running->isDisposed());
     EXPECT_FALSE(paused->isFinished());
+}
+
+// Catches deliveries that go on after disposeAll called from a callback: to the animators the
+// frame steps after that callback, and of values queued for the main queue and not yet run.
+TEST_F(AnimatorRegistry, DisposeAllFromACallbackStopsDeliveriesUnderWay) {
+    bool disposeNow = false;
+    auto trigger =
+        ValueAnimator::animate("trigger", 0, 1, 1.0, EaseLinear::easeNone(), [&](const std::string&, ValueAnimatable) {
+            if (disposeNow) ValueAnimator::disposeAll();
+        });
+    trigger->setCallbackOnMainThread(false);
+    Delivered onFrame, onMain;
+    auto frameThread = line(onFrame);
+    auto mainQueue = ValueAnimator::animate({"val"}, {0.0}, {1.0}, 1.0, EaseLinear::easeNone(), onMain.change(),
+                                            std::nullopt, onMain.end());
+    for (const auto& a : {trigger, frameThread, mainQueue}) a->resume();
+    frameAt(100.25);
+    EXPECT_EQ(onFrame.take(), "val=0.25");
+
+    disposeNow = true;
+    frameAt(100.5);
+    main.pump();
+    EXPECT_EQ(onFrame.take(), "");
+    EXPECT_EQ(onMain.take(), "");
+    EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+// Catches values and an end queued for the main queue before dispose() that still arrive.
+TEST_F(AnimatorRegistry, DisposeDropsWhatWaitsOnTheMainQueue) {
+    Delivered out;
+    auto a = ValueAnimator::animate({"val"}, {0.0}, {1.0}, 0.5, EaseLinear::easeNone(), out.change(), std::nullopt,
+                                    out.end());
+    a->resume();
+    frameAt(100.25);
+    frameAt(100.5);  // the final value and the end are queued
+    a->dispose();
+    main.pump();
+    EXPECT_EQ(out.take(), "");
 }
 
 // Catches finishAll that finishes at once (off the frame) or skips paused animators.
@@ -266,6 +394,36 @@ TEST_F(AnimatorProperties, ANameGivenTwiceKeepsItsLastPairAndIsDeliveredTwice) {
     frameAt(101.0);
     // The turn visits x twice: its end (20), then the end of the reversed leg (10) again.
     EXPECT_EQ(out.take(), "x=20 y=6 x=10");
+}
+
+// Catches a repeated name matched to the wrong track among many names: each of 10,000 names
+// stands twice, and both places deliver the second pair. (The speed is in route_bench.)
+TEST_F(AnimatorProperties, ManyRepeatedNamesKeepTheirLastPairs) {
+    constexpr int kNames = 10000;
+    std::vector<std::string> names;
+    std::vector<hvgm::AnimatableValueType> from, to;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kNames; ++i) {
+            names.push_back("p" + std::to_string(i));
+            from.emplace_back(pass == 0 ? i : 10 * i);
+            to.emplace_back(pass == 0 ? i + 1 : 10 * i + 2);
+        }
+    }
+    std::vector<std::pair<std::string, double>> seen;
+    auto a =
+        ValueAnimator::animate(names, from, to, 1.0, EaseLinear::easeNone(),
+                               [&](const std::string& name, ValueAnimatable v) { seen.emplace_back(name, v.value); });
+    a->setCallbackOnMainThread(false);
+    a->resume();
+    frameAt(100.5);
+    ASSERT_EQ(seen.size(), names.size());
+    int wrong = 0;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        const bool right = seen[k].first == names[k] && seen[k].second == 10.0 * static_cast<double>(k % kNames) + 1;
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "at " << k << ": " << seen[k].first << "=" << seen[k].second;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(ValueAnimator::hasAnimation("p9999"));
 }
 
 // Catches easing written while running taking effect, and easing written while paused not
@@ -345,6 +503,35 @@ TEST_F(AnimatorProperties, CallbacksMayDriveAnimatorsFromInside) {
     EXPECT_EQ(out.take(), "val=1 end");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(ValueAnimator::count(), 0u);
+}
+
+// Catches values and ends for the main queue dropped without a word while no main queue is
+// bound (an application waiting for the end would wait for ever), and a warning repeated at
+// every drop. A fresh process, as the warning comes once per process.
+TEST(AnimatorMainQueue, WarnsOnceWhenNoMainQueueIsBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RouteLog log;
+            auto now = std::make_shared<std::atomic<double>>(0.0);
+            ValueAnimator::setManualFrames(true);
+            ValueAnimator::setClock([now] { return now->load(); });
+            for (int k = 0; k < 2; ++k) {
+                ValueAnimator::animate(
+                    {"val"}, {0}, {1}, 0.5, {}, [](const std::string&, ValueAnimatable) {}, std::nullopt, [] {})
+                    ->resume();
+            }
+            for (const double t : {0.25, 0.5}) {
+                now->store(t);
+                ValueAnimator::stepFrame();
+            }
+            const auto lines = log.lines();
+            for (const auto& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
+            const bool once = lines.size() == 1 && lines[0].starts_with("warning: ") &&
+                              lines[0].find("setMainQueue") != std::string::npos;
+            std::exit(once && ValueAnimator::count() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Catches the option builder dropping a field or not chaining on the same builder.

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
+#include "tests/route/animator_fixture.hpp"
 
 namespace {
 
@@ -113,6 +115,22 @@ TEST_F(FrameThread, CallbacksMayDriveAnimatorsFromTheFrameThread) {
     first->resume();
     ASSERT_EQ(done->get_future().wait_for(kBound), std::future_status::ready);
     EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+}
+
+// Catches an exception from a frame-thread callback that leaves the frame loop, which ends the
+// process (std::terminate), and a loop that stops stepping the other animators after it.
+TEST_F(FrameThread, AThrowingCallbackIsDisposedAndTheLoopGoesOn) {
+    route_testing::RouteLog log;
+    auto thrower = ValueAnimator::animate("bad", 0, 1, 10.0, [](const std::string&, ValueAnimatable) {
+        throw std::runtime_error("boom from the application");
+    });
+    thrower->setCallbackOnMainThread(false);
+    thrower->resume();
+    ASSERT_TRUE(eventually([&] { return thrower->isDisposed(); }));
+    auto ended = finishedOnFrameThread();
+    ASSERT_EQ(ended.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 // Catches values meant for the main queue delivered on the frame thread, or lost.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,20 @@ void expectDecodingFailure(std::string_view json, hvgm::GoogleDecodingError::Kin
         EXPECT_NE(message.find(path), std::string::npos) << message;
         for (const auto& text : mentions) EXPECT_NE(message.find(text), std::string::npos) << message;
     }
+}
+
+/// `text` as a test's name: each character but a letter or a digit becomes '_'.
+inline std::string testName(std::string text) {
+    for (char& c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return text;
+}
+
+/// The name of a parameterised case with a `name` member, for INSTANTIATE_TEST_SUITE_P.
+template <class Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return testName(info.param.name);
 }
 
 }  // namespace services_test

@@ -227,7 +227,7 @@ TEST(DirectionsReplyEncoding, DecodingWhatItWritesGivesTheSameValue) {
                       GooglePolyline{"??"},
                       "Summary",
                       {{"w1", "w2"}}};
-    const GoogleRouteResponse reply{{route, GoogleRoute{}}, "OK"};
+    const GoogleRouteResponse reply{{route, GoogleRoute{}}, "OK", "Note"};
     EXPECT_EQ(fromJson<GoogleRouteResponse>(toJson(reply)), reply);
     EXPECT_EQ(fromJson<GoogleTransitDetails>(toJson(transit)), transit);
 }

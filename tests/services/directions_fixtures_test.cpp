@@ -80,11 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{"java-client-transit-times-sydney-parramatta-trimmed.json", "OK", 1, {0}, 2003, 24785},
         Fixture{"ruby-client-request-denied.json", "REQUEST_DENIED", 0, {}, 0, 0}),
     [](const testing::TestParamInfo<Fixture>& info) {
-        std::string name = info.param.file.substr(0, info.param.file.size() - 5);
-        for (auto& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        }
-        return name;
+        return services_test::testName(info.param.file.substr(0, info.param.file.size() - 5));
     });
 
 // Catches the transit fix undone: a bus step without "trip_short_name" in Google's own sample

@@ -191,7 +191,7 @@ TEST(DirectionsClient, ReturnsTheFirstRouteOrNone) {
     ASSERT_TRUE(route);
     EXPECT_EQ(route->summary, "first");
 
-    server.reply(500, R"({"routes": [], "status": "UNKNOWN_ERROR"})");
+    server.reply(200, R"({"routes": [], "status": "ZERO_RESULTS"})");
     EXPECT_EQ(client.query({1, 2}, {3, 4}, withMode(0)), std::nullopt);
 }
 
@@ -207,11 +207,11 @@ struct ReplyFailureCase {
 // status and error message, the HTTP status; and a key echoed by the server leaking out.
 TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
     const std::vector<ReplyFailureCase> cases = {
-        {"over query limit",
+        {"routes of the wrong type",
          200,
-         R"({"error_message": "Please wait.", "status": "OVER_QUERY_LIMIT"})",
-         GoogleDecodingError::Kind::keyNotFound,
-         {"directions reply", "key not found", "$.routes", "OVER_QUERY_LIMIT", "Please wait."}},
+         R"({"error_message": "Please wait.", "routes": {}, "status": "OVER_QUERY_LIMIT"})",
+         GoogleDecodingError::Kind::typeMismatch,
+         {"directions reply", "type mismatch", "$.routes", "OVER_QUERY_LIMIT", "Please wait."}},
         {"html error page",
          500,
          "<html><body>Internal error for key=" + std::string(kKey) + "</body></html>",
@@ -220,18 +220,18 @@ TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
         {"no status", 200, R"({"routes": []})", GoogleDecodingError::Kind::keyNotFound, {"$.status"}},
         {"key echoed",
          200,
-         R"({"status": "REQUEST_DENIED", "error_message": "bad key test-key"})",
-         GoogleDecodingError::Kind::keyNotFound,
+         R"({"routes": 0, "status": "REQUEST_DENIED", "error_message": "bad key test-key"})",
+         GoogleDecodingError::Kind::typeMismatch,
          {"REQUEST_DENIED", "bad key REDACTED"}},
         {"key echoed in upper case",
          200,
-         R"({"status": "REQUEST_DENIED", "error_message": "bad key TEST-KEY"})",
-         GoogleDecodingError::Kind::keyNotFound,
+         R"({"routes": 0, "status": "REQUEST_DENIED", "error_message": "bad key TEST-KEY"})",
+         GoogleDecodingError::Kind::typeMismatch,
          {"bad key REDACTED"}},
         {"key echoed with a lower-case percent-escape",
          200,
-         R"({"status": "REQUEST_DENIED", "error_message": "key=test%2dkey"})",
-         GoogleDecodingError::Kind::keyNotFound,
+         R"({"routes": 0, "status": "REQUEST_DENIED", "error_message": "key=test%2dkey"})",
+         GoogleDecodingError::Kind::typeMismatch,
          {"key=REDACTED"}},
         // The excerpt of a bad value is cut after 64 characters: a key straddling the cut must
         // be masked whole before the cut, not half-shown after it.

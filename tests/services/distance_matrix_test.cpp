@@ -11,6 +11,7 @@
 #include "platform/net/transport_error.hpp"
 #include "services/gm_distance_matrix_service.hpp"
 #include "services/gm_request_error.hpp"
+#include "services/gm_service_error.hpp"
 #include "services/google_decoding_error.hpp"
 #include "services/google_distance_matrix.hpp"
 #include "tests/services/decoding_expectations.hpp"
@@ -280,15 +281,15 @@ TEST(DistanceMatrixClient, SendsItsOwnWalkingConfiguration) {
     }
 }
 
-// Catches lists cut or checked against the limits by the query itself.
+// Catches lists cut or checked against the limits by the query itself: the service is the one
+// to refuse them.
 TEST(DistanceMatrixClient, SendsLongListsUnchanged) {
     LoopbackServer server;
     server.reply(200, R"({"status": "MAX_ELEMENTS_EXCEEDED"})");
     GMDistanceMatrixService client(kKey, server.url(kPath), server.client());
     std::vector<platform::Coordinate> points;
     for (int i = 0; i < 30; ++i) points.push_back({1.0 + i, 2.0});
-    const auto result = client.query(points, points, {});
-    EXPECT_EQ(result, hv::HVDistanceMatrixResult{});
+    EXPECT_THROW(client.query(points, points, {}), GMServiceError);
     const auto items = server.lastQueryItems();
     for (const int index : {0, 1}) {
         const auto& value = items.at(index).second;

@@ -1,4 +1,4 @@
-#include "platform/mapsdk/polyline_codec.hpp"
+#include "platform/geo/polyline_codec.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-namespace gms {
+namespace platform {
 namespace {
 
 // The format's values are signed 32-bit integers, zig-zagged into 32 bits.
@@ -388,10 +388,10 @@ ReadValues fastestReader() {
 // the format). The division is what the format's published coordinates are made by, so it
 // stays; the faster makers only do several at once.
 using MakePoints = void (*)(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
-                            platform::Coordinate* out);
+                            Coordinate* out);
 
 void makePointsOneByOne(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
-                        platform::Coordinate* out) {
+                        Coordinate* out) {
     for (std::size_t k = 0; k < count; ++k) {
         sums[0] += deltas[2 * k];
         sums[1] += deltas[2 * k + 1];
@@ -413,7 +413,7 @@ constexpr std::size_t kMostPointsInVectors = std::size_t{1} << 20;
 
 // Latitude and longitude as the two lanes of a vector.
 void makePointsInVectors(const std::int32_t* deltas, std::size_t count, double scale, std::int64_t* sums,
-                         platform::Coordinate* out) {
+                         Coordinate* out) {
     const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
     const __m128d magic = _mm_set1_pd(kMagic);
     const __m128d divisor = _mm_set1_pd(scale);
@@ -429,7 +429,7 @@ void makePointsInVectors(const std::int32_t* deltas, std::size_t count, double s
 // As makePointsInVectors, two points to one division where the processor has 256-bit vectors:
 // the divider takes one in about the time of one of 128 bits.
 __attribute__((target("avx"))) void makePointsInWideVectors(const std::int32_t* deltas, std::size_t count, double scale,
-                                                            std::int64_t* sums, platform::Coordinate* out) {
+                                                            std::int64_t* sums, Coordinate* out) {
     const __m128i magicBits = _mm_set1_epi64x(kMagicBits);
     const __m128d magic = _mm_set1_pd(kMagic);
     const __m256d divisor = _mm256_set1_pd(scale);
@@ -466,7 +466,7 @@ constexpr std::size_t kBlockBytes = 1024;
 
 }  // namespace
 
-std::optional<std::string> encodePolyline(std::span<const platform::Coordinate> coordinates, int precision) {
+std::optional<std::string> encodePolyline(std::span<const Coordinate> coordinates, int precision) {
     const double scale = scaleFor(precision);
     std::string out;
     out.reserve(coordinates.size() * 8);
@@ -518,7 +518,7 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink, Po
     ValueReader reader;
     std::int64_t sums[2] = {0, 0};              // the latitude and longitude of the last point
     std::int32_t deltas[kBlockBytes + 1 + 16];  // a compressed vector is stored whole
-    platform::Coordinate points[kBlockBytes / 2 + 1];
+    Coordinate points[kBlockBytes / 2 + 1];
     std::size_t pending = 0;  // a latitude read at the end of the previous block
     const double scale = scaleFor(precision);
     for (std::size_t begin = 0; begin < size; begin += kBlockBytes) {
@@ -540,17 +540,17 @@ bool decodePolyline(std::string_view text, int precision, PolylineSink& sink) {
     return detail::decodePolyline(text, precision, sink, detail::PolylineDecoding::fastest);
 }
 
-std::optional<std::vector<platform::Coordinate>> decodePolyline(std::string_view text, int precision) {
+std::optional<std::vector<Coordinate>> decodePolyline(std::string_view text, int precision) {
     class Collect final : public PolylineSink {
       public:
         void reserve(std::size_t points) override { path.reserve(points); }
-        void append(std::span<const platform::Coordinate> points) override {
+        void append(std::span<const Coordinate> points) override {
             path.insert(path.end(), points.begin(), points.end());
         }
-        std::vector<platform::Coordinate> path;
+        std::vector<Coordinate> path;
     } collect;
     if (!decodePolyline(text, precision, collect)) return std::nullopt;
     return std::move(collect.path);
 }
 
-}  // namespace gms
+}  // namespace platform

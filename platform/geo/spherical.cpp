@@ -1,10 +1,10 @@
-#include "platform/mapsdk/geometry_utils.hpp"
+#include "platform/geo/spherical.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace gms {
+namespace platform {
 namespace {
 
 double rad(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -19,12 +19,12 @@ double centralAngle(double lat1, double lng1, double lat2, double lng2) {
 
 }  // namespace
 
-double geometryDistance(platform::Coordinate from, platform::Coordinate to) {
+double geometryDistance(Coordinate from, Coordinate to) {
     return kEarthRadiusMeters *
            centralAngle(rad(from.latitude), rad(from.longitude), rad(to.latitude), rad(to.longitude));
 }
 
-double geometryHeading(platform::Coordinate from, platform::Coordinate to) {
+double geometryHeading(Coordinate from, Coordinate to) {
     const double lat1 = rad(from.latitude);
     const double lat2 = rad(to.latitude);
     const double dLng = rad(to.longitude - from.longitude);
@@ -34,7 +34,7 @@ double geometryHeading(platform::Coordinate from, platform::Coordinate to) {
     return std::fmod(heading + 360.0, 360.0);
 }
 
-platform::Coordinate geometryOffset(platform::Coordinate from, double distance, double heading, double radius) {
+Coordinate geometryOffset(Coordinate from, double distance, double heading, double radius) {
     const double d = distance / radius;
     const double h = rad(heading);
     const double lat1 = rad(from.latitude);
@@ -46,7 +46,7 @@ platform::Coordinate geometryOffset(platform::Coordinate from, double distance, 
     return {deg(lat2), deg(lng2)};
 }
 
-platform::Coordinate geometryInterpolate(platform::Coordinate from, platform::Coordinate to, double fraction) {
+Coordinate geometryInterpolate(Coordinate from, Coordinate to, double fraction) {
     const double lat1 = rad(from.latitude);
     const double lng1 = rad(from.longitude);
     const double lat2 = rad(to.latitude);
@@ -64,4 +64,4 @@ platform::Coordinate geometryInterpolate(platform::Coordinate from, platform::Co
     return {deg(std::atan2(z, std::sqrt(x * x + y * y))), deg(std::atan2(y, x))};
 }
 
-}  // namespace gms
+}  // namespace platform

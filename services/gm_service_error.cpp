@@ -1,0 +1,16 @@
+#include "services/gm_service_error.hpp"
+
+namespace hvgm {
+namespace {
+
+std::string compose(const GMServiceError::Details& d) {
+    std::string text = d.subject + ": the service answered with status \"" + d.status + "\"";
+    if (d.errorMessage) text += ", error_message \"" + *d.errorMessage + "\"";
+    return text + " (HTTP status " + std::to_string(d.httpStatus) + ")";
+}
+
+}  // namespace
+
+GMServiceError::GMServiceError(Details details) : std::runtime_error(compose(details)), details_(std::move(details)) {}
+
+}  // namespace hvgm

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace hvgm {
+
+/// A reply in which the web service says it failed: no route (directions) or no rows (distance
+/// matrix), and a status other than "OK", "ZERO_RESULTS" or "NOT_FOUND" ("REQUEST_DENIED" for a
+/// wrong key, "OVER_QUERY_LIMIT", "INVALID_REQUEST", "UNKNOWN_ERROR", ...). The message names the
+/// reply, its status, its "error_message" when it has one, and the HTTP status; the API key is
+/// masked in every text the error holds.
+class GMServiceError : public std::runtime_error {
+  public:
+    struct Details {
+        std::string subject;  ///< "directions reply"
+        std::string status;
+        std::optional<std::string> errorMessage;
+        long httpStatus = 0;
+    };
+
+    explicit GMServiceError(Details details);
+
+    const std::string& status() const { return details_.status; }
+    const std::optional<std::string>& errorMessage() const { return details_.errorMessage; }
+    long httpStatus() const { return details_.httpStatus; }
+
+  private:
+    Details details_;
+};
+
+}  // namespace hvgm

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "services/gm_directions_service.hpp"
+#include "services/gm_distance_matrix_service.hpp"
+#include "services/gm_service_error.hpp"
+#include "services/google_decoding_error.hpp"
+#include "tests/services/decoding_expectations.hpp"
+#include "tests/services/loopback_server.hpp"
+
+namespace hvgm {
+namespace {
+
+using services_test::LoopbackServer;
+
+constexpr const char* kKey = "test-key";
+
+enum class Client { directions, distanceMatrix };
+
+struct StatusCase {
+    std::string name;
+    Client client;
+    int httpStatus;
+    std::string body;
+    /// The status a GMServiceError names; none when the query answers.
+    std::optional<std::string> failsWith;
+    /// Texts the error's message holds; or, when the query answers, nothing.
+    std::vector<std::string> mentions;
+    /// Routes (none or one) or rows the answer holds.
+    std::size_t answers = 0;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
+// How many routes (none or one) or rows a query gives for the server's reply.
+std::size_t query(Client client, LoopbackServer& server) {
+    if (client == Client::directions) {
+        GMDirectionsService directions(kKey, server.url("/maps/api/directions/json"), server.client());
+        return directions.query({1, 2}, {3, 4}, {}) ? 1 : 0;
+    }
+    GMDistanceMatrixService matrix(kKey, server.url("/maps/api/distancematrix/json"), server.client());
+    const std::vector<platform::Coordinate> one = {{1, 2}};
+    const auto result = matrix.query(one, one, {});
+    return result && result->rows ? result->rows->size() : 0;
+}
+
+class ServiceStatus : public testing::TestWithParam<StatusCase> {};
+
+// Catches a reply in which the service says it failed (a wrong key, a spent quota, a request it
+// cannot read) handed on as "no route" or an empty matrix, as if nothing had been found; an
+// error that does not name the status and the service's message; and the key leaking through
+// either. Replies with an answer, and those that found nothing, must still answer.
+TEST_P(ServiceStatus, FailsOnlyWhenTheServiceSaysItFailed) {
+    const auto& c = GetParam();
+    LoopbackServer server;
+    server.reply(c.httpStatus, c.body);
+    if (!c.failsWith) {
+        EXPECT_EQ(query(c.client, server), c.answers);
+        return;
+    }
+    try {
+        query(c.client, server);
+        ADD_FAILURE() << "no error";
+    } catch (const GMServiceError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(error.status(), *c.failsWith) << message;
+        EXPECT_EQ(error.httpStatus(), c.httpStatus);
+        for (const auto& text : c.mentions) EXPECT_NE(message.find(text), std::string::npos) << message;
+        std::string folded = message;
+        for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(folded.find("test"), std::string::npos) << "a piece of the key shows: " << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, ServiceStatus,
+    testing::Values(
+        StatusCase{"wrong key",
+                   Client::directions,
+                   200,
+                   R"({"error_message": "The provided API key is invalid.", "routes": [], "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"directions reply", "\"REQUEST_DENIED\"", "The provided API key is invalid.", "HTTP status 200"}},
+        StatusCase{"quota spent, no routes list",
+                   Client::directions,
+                   200,
+                   R"({"error_message": "Please wait.", "status": "OVER_QUERY_LIMIT"})",
+                   "OVER_QUERY_LIMIT",
+                   {"OVER_QUERY_LIMIT", "Please wait."}},
+        StatusCase{"routes null",
+                   Client::directions,
+                   200,
+                   R"({"routes": null, "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"REQUEST_DENIED"}},
+        StatusCase{"invalid request without a message",
+                   Client::directions,
+                   400,
+                   R"({"routes": [], "status": "INVALID_REQUEST"})",
+                   "INVALID_REQUEST",
+                   {"INVALID_REQUEST", "HTTP status 400"}},
+        StatusCase{"server error",
+                   Client::directions,
+                   500,
+                   R"({"routes": [], "status": "UNKNOWN_ERROR"})",
+                   "UNKNOWN_ERROR",
+                   {"UNKNOWN_ERROR", "HTTP status 500"}},
+        StatusCase{"key echoed in upper case",
+                   Client::directions,
+                   200,
+                   R"({"error_message": "bad key TEST-KEY", "routes": [], "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"bad key REDACTED"}},
+        StatusCase{"key echoed percent-escaped in the status",
+                   Client::directions,
+                   200,
+                   R"({"routes": [], "status": "key=test%2dkey"})",
+                   "key=REDACTED",
+                   {"key=REDACTED"}},
+        StatusCase{"nothing found", Client::directions, 200, R"({"routes": [], "status": "ZERO_RESULTS"})", {}, {}, 0},
+        StatusCase{"place not found", Client::directions, 200, R"({"routes": [], "status": "NOT_FOUND"})", {}, {}, 0},
+        StatusCase{"ok without routes", Client::directions, 200, R"({"routes": [], "status": "OK"})", {}, {}, 0},
+        StatusCase{"a route under an error status",
+                   Client::directions,
+                   200,
+                   R"({"routes": [{"summary": "s"}], "status": "UNKNOWN_ERROR"})",
+                   {},
+                   {},
+                   1}),
+    services_test::caseName<StatusCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    DistanceMatrix, ServiceStatus,
+    testing::Values(
+        StatusCase{
+            "invalid request",
+            Client::distanceMatrix,
+            200,
+            R"({"destination_addresses": [], "error_message": "Invalid request. Invalid 'destinations' parameter.",
+                       "origin_addresses": [], "rows": [], "status": "INVALID_REQUEST"})",
+            "INVALID_REQUEST",
+            {"distance matrix reply", "INVALID_REQUEST", "Invalid 'destinations' parameter.", "HTTP status 200"}},
+        StatusCase{"wrong key, no rows list",
+                   Client::distanceMatrix,
+                   403,
+                   R"({"error_message": "The key test-key is invalid.", "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"REQUEST_DENIED", "The key REDACTED is invalid.", "HTTP status 403"}},
+        StatusCase{"too many elements",
+                   Client::distanceMatrix,
+                   200,
+                   R"({"rows": [], "status": "MAX_ELEMENTS_EXCEEDED"})",
+                   "MAX_ELEMENTS_EXCEEDED",
+                   {"MAX_ELEMENTS_EXCEEDED"}},
+        StatusCase{
+            "nothing found", Client::distanceMatrix, 200, R"({"rows": [], "status": "ZERO_RESULTS"})", {}, {}, 0},
+        StatusCase{"ok without rows", Client::distanceMatrix, 200, R"({"status": "OK"})", {}, {}, 0},
+        StatusCase{"no status", Client::distanceMatrix, 200, R"({"rows": []})", {}, {}, 0},
+        StatusCase{"rows under an error status",
+                   Client::distanceMatrix,
+                   200,
+                   R"({"rows": [{"elements": [{"status": "OK"}]}], "status": "UNKNOWN_ERROR"})",
+                   {},
+                   {},
+                   1}),
+    services_test::caseName<StatusCase>);
+
+// Catches a reply that did not decode being taken for the service's failure: a "routes" list
+// missing under a status that says nothing failed, or one of the wrong type, is still a broken
+// reply.
+TEST(ServiceStatus, LeavesBrokenRepliesToTheDecoder) {
+    LoopbackServer server;
+    for (const char* body : {R"({"status": "ZERO_RESULTS"})", R"({"routes": 3, "status": "REQUEST_DENIED"})"}) {
+        SCOPED_TRACE(body);
+        server.reply(200, body);
+        EXPECT_THROW(query(Client::directions, server), GoogleDecodingError);
+    }
+}
+
+}  // namespace
+}  // namespace hvgm
