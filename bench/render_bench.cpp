@@ -30,9 +30,11 @@
 #include "provider/gm_tile_provider.hpp"
 #include "render/overlap_engine.hpp"
 #include "render/renderer.hpp"
+#include "tests/support/view_state_access.hpp"
 
 namespace {
 
+using testing_support::ViewStateAccess;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -358,8 +360,10 @@ CollisionCase collisionCase(PassRig& rig, int count, bool dense) {
     for (const auto& m : models) {
         auto view = hvgm::ViewState::create(*m, rig.mapView, false, false);
         view->update(*m);
-        view->poiArea = static_cast<double>(c.views.size());  // visited in index order, and wins
-        view->markerPosition = rig.mapView->projection().coordinateForPoint({100 + next() * side, 100 + next() * side});
+        // Visited in index order, and wins.
+        ViewStateAccess::marker(*view).poiArea = static_cast<double>(c.views.size());
+        ViewStateAccess::marker(*view).markerPosition =
+            rig.mapView->projection().coordinateForPoint({100 + next() * side, 100 + next() * side});
         view->setMarkerState(hvgm::MarkerState::VISIBLE_ICON);
         const auto rect = *view->screenRect();
         const auto f = [](double v) { return std::floor(static_cast<float>(v)); };

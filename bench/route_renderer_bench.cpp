@@ -32,6 +32,7 @@
 #include "route/path_smoother.hpp"
 #include "route/route_progress.hpp"
 #include "route/value_animator.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -46,13 +47,7 @@ double threadCpuSeconds() {
 }
 
 hv::HVViewModelPtr marker(const std::string& id, platform::Coordinate at) {
-    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
-    auto m = std::make_shared<hv::HVViewModel>();
-    m->id = id;
-    m->marker.emplace();
-    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
-    m->data[hv::HVModelData::icon] = icon;
-    return m;
+    return testing_support::iconMarkerModel(id, at);
 }
 
 // A walk of `points` vertices about 5 m apart, turning every tenth vertex, with start, end

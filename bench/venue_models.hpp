@@ -10,6 +10,7 @@
 #include "platform/base/coordinate.hpp"
 #include "platform/core/hv_view_model.hpp"
 #include "platform/graphics/image.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace bench_support {
 
@@ -27,34 +28,30 @@ inline std::vector<hv::HVViewModelPtr> venueModels(int count, platform::Coordina
     out.reserve(count);
     using K = hv::HVModelPropertyKey;
     for (int i = 0; i < count; ++i) {
-        auto m = std::make_shared<hv::HVViewModel>();
-        m->id = "room-" + std::to_string(i);
         const double lat = centre.latitude + (i / side - side / 2) * step;
         const double lng = centre.longitude + (i % side - side / 2) * step;
-        hv::HVViewModelFeature marker;
-        marker.properties = {{K::markerLabel, std::string("Room ") + std::to_string(i)},
-                             {K::labelSize, std::int64_t{12}},
-                             {K::labelFont, std::string("DejaVu Sans")},
-                             {K::labelColor, std::string("#202020")},
-                             {K::labelOpacity, 1.0},
-                             {K::labelHaloWidth, std::int64_t{20}},
-                             {K::labelHaloColor, std::string("#FFFFFF")},
-                             {K::labelHaloBlur, std::int64_t{1}},
-                             {K::labelMaxWidth, std::uint64_t{120}},
-                             {K::markerIconPlacement, std::string("bottom")},
-                             {K::markerGeometryArea, 40.0}};
-        marker.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(lat, lng)};
-        m->marker = std::move(marker);
-        hv::HVViewModelFeature polygon;
-        polygon.properties = {{K::polygonArea, 40.0}, {K::polygonFillcolorAlpha, std::string("#3366CC40")}};
         const double h = step * 0.4;
-        polygon.geometry = {
-            hv::GeoJsonGeometryType::Polygon,
-            std::vector<std::vector<hv::HVPoint>>{
-                {{lat - h, lng - h}, {lat - h, lng + h}, {lat + h, lng + h}, {lat + h, lng - h}, {lat - h, lng - h}}}};
-        m->polygon = std::move(polygon);
-        m->data[hv::HVModelData::icon] = icon;
-        out.push_back(std::move(m));
+        out.push_back(testing_support::ViewModelBuilder("room-" + std::to_string(i))
+                          .marker({lat, lng})
+                          .markerProperties({{K::markerLabel, std::string("Room ") + std::to_string(i)},
+                                             {K::labelSize, std::int64_t{12}},
+                                             {K::labelFont, std::string("DejaVu Sans")},
+                                             {K::labelColor, std::string("#202020")},
+                                             {K::labelOpacity, 1.0},
+                                             {K::labelHaloWidth, std::int64_t{20}},
+                                             {K::labelHaloColor, std::string("#FFFFFF")},
+                                             {K::labelHaloBlur, std::int64_t{1}},
+                                             {K::labelMaxWidth, std::uint64_t{120}},
+                                             {K::markerIconPlacement, std::string("bottom")},
+                                             {K::markerGeometryArea, 40.0}})
+                          .icon(icon)
+                          .polygon({{{lat - h, lng - h},
+                                     {lat - h, lng + h},
+                                     {lat + h, lng + h},
+                                     {lat + h, lng - h},
+                                     {lat - h, lng - h}}},
+                                   {{K::polygonArea, 40.0}, {K::polygonFillcolorAlpha, std::string("#3366CC40")}})
+                          .share());
     }
     return out;
 }

@@ -43,7 +43,8 @@ std::string composed(const std::optional<std::string>& text) {
 }
 
 double longitudeOf(const ViewState& view) {
-    return view.markerPosition ? view.markerPosition->longitude : -std::numeric_limits<double>::infinity();
+    return view.markerFields().markerPosition ? view.markerFields().markerPosition->longitude
+                                              : -std::numeric_limits<double>::infinity();
 }
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -182,8 +183,8 @@ void OverlapEngine::file(std::size_t first, std::size_t last) {
         // The views lie apart in memory: ask for the next ones' fields while this one is filed.
         if (entry + kLookAhead < last) {
             const ViewState* ahead = slots_[entry + kLookAhead].view;
-            prefetch(&ahead->poiArea);
-            prefetch(&ahead->markerPosition);
+            prefetch(&ahead->markerFields().poiArea);
+            prefetch(&ahead->markerFields().markerPosition);
         }
         fileEntry(static_cast<std::uint32_t>(entry));
     }
@@ -201,7 +202,7 @@ void OverlapEngine::sortViews() {
     keys.reserve(views_.size());
     for (std::uint32_t at = 0; at < views_.size(); ++at) {
         const Slot& slot = slots_[entryOfView_[at]];
-        const double area = (slot.flags & kFacts) ? slot.area : views_[at]->poiArea;
+        const double area = (slot.flags & kFacts) ? slot.area : views_[at]->markerFields().poiArea;
         keys.push_back({area, std::isnan(area), at});
     }
     const auto before = [](const Key& a, const Key& b) {
@@ -241,9 +242,10 @@ std::optional<platform::Rect> OverlapEngine::rectOf(std::uint32_t entry) {
     Slot& slot = slots_[entry];
     const ViewState& view = *slot.view;
     const MarkerState state = view.markerState();
-    if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE || !view.markerPosition) return std::nullopt;
+    if (state == MarkerState::UNDEFINED || state == MarkerState::INVISIBLE || !view.markerFields().markerPosition)
+        return std::nullopt;
     if (!(slot.flags & kProjected)) {
-        point_[entry] = projection_.pointForCoordinate(*view.markerPosition);
+        point_[entry] = projection_.pointForCoordinate(*view.markerFields().markerPosition);
         slot.flags |= kProjected;
     }
     return view.screenRectAt(point_[entry]);
@@ -261,9 +263,9 @@ const OverlapEngine::Slot& OverlapEngine::factsOf(std::uint32_t entry) {
     Slot& slot = slots_[entry];
     if (!(slot.flags & kFacts)) {
         const ViewState& view = *slot.view;
-        slot.area = view.poiArea;
+        slot.area = view.markerFields().poiArea;
         slot.longitude = longitudeOf(view);
-        slot.forceRender = view.forceRender;
+        slot.forceRender = view.markerFields().forceRender;
         slot.flags |= kFacts;
     }
     return slot;
@@ -446,7 +448,7 @@ void OverlapEngine::endVisit() {
 std::uint32_t OverlapEngine::composedText(std::uint32_t entry) {
     Slot& slot = slots_[entry];
     if (!slot.text) {
-        texts_.push_back(composed(slot.view->infoWindowText));
+        texts_.push_back(composed(slot.view->markerFields().infoWindowText));
         slot.text = static_cast<std::uint32_t>(texts_.size());
     }
     return slot.text - 1;

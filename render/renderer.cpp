@@ -42,7 +42,7 @@ void Renderer::removeStaleViews(const std::vector<std::string>& ids, bool forceC
 void Renderer::removeStaleView(const std::string& id, double now, bool forceClear) {
     const std::size_t count = views_.size();
     const auto it = views_.find(id);
-    const double tag = it != views_.end() ? it->second->lastTimeTag : 0.0;
+    const double tag = it != views_.end() ? it->second->lastTimeTag() : 0.0;
     if (now - tag > kGraceSeconds || count > kMaxViews || forceClear) {
         if (it != views_.end()) {
             it->second->remove();

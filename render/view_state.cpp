@@ -33,13 +33,13 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
                      bool isFloorPlanEnabled, Clock clock)
     : map(map),
       id(model.id),
-      lastTimeTag(clock()),
       marker(gms::Marker::create({0.0, 0.0})),
       overlay2D(gms::GroundOverlay::create()),
       is2dModelsEnabled(is2dModelsEnabled),
       isFloorPlanEnabled(isFloorPlanEnabled),
       clock_(std::move(clock)),
-      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink{}) {
+      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink{}),
+      lastTimeTag_(clock_()) {
     marker->setZIndex(kViewMarkerZIndex);
 }
 
@@ -48,7 +48,7 @@ ViewState::~ViewState() = default;
 void ViewState::update(const hv::HVViewModel& model) {
     // The order matters: the marker state's hook reads the previous update's bundle before the
     // marker steps replace it.
-    lastTimeTag = clock_();
+    lastTimeTag_ = clock_();
     readMarker(model);
     readPolygon(model);
     if (isFloorPlanEnabled) readFloorPlan(model);
@@ -89,28 +89,29 @@ std::optional<platform::Rect> ViewState::screenRect(const gms::Projection& proje
     platform::requireMainThread("ViewState.screenRect");
     // Nothing shown, nothing to project.
     if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
-    if (!markerPosition) return std::nullopt;
-    return screenRectAt(projection.pointForCoordinate(*markerPosition));
+    if (!marker_.markerPosition) return std::nullopt;
+    return screenRectAt(projection.pointForCoordinate(*marker_.markerPosition));
 }
 
 std::optional<platform::Rect> ViewState::screenRectAt(platform::Point point) const {
     platform::requireMainThread("ViewState.screenRect");
     if (markerState_ == MarkerState::UNDEFINED || markerState_ == MarkerState::INVISIBLE) return std::nullopt;
-    if (!markerPosition || !markerIcon || !imageBundle) return std::nullopt;
+    if (!marker_.markerPosition || !marker_.markerIcon || !marker_.imageBundle) return std::nullopt;
     platform::Size size;
     switch (markerState_) {
         case MarkerState::VISIBLE_ICON:
-            size = imageBundle->iconSize;
+            size = marker_.imageBundle->iconSize;
             break;
         case MarkerState::VISIBLE_LABEL:
-            size = imageBundle->labelSize;
+            size = marker_.imageBundle->labelSize;
             break;
         default:
-            if (!imageBundle->both) return std::nullopt;
-            size = imageBundle->both->size();
+            if (!marker_.imageBundle->both) return std::nullopt;
+            size = marker_.imageBundle->both->size();
             break;
     }
-    return platform::Rect{{point.x - size.width * markerAnchor.x, point.y - size.height * markerAnchor.y}, size};
+    return platform::Rect{
+        {point.x - size.width * marker_.markerAnchor.x, point.y - size.height * marker_.markerAnchor.y}, size};
 }
 
 void ViewState::record(StateOperation operation) { deltaOperations.set(operation, operationFor(operation)); }
@@ -121,17 +122,17 @@ void ViewState::setMarkerState(MarkerState state) {
         record(StateOperation::MARKER_VISIBLITY);
         return;
     }
-    markerIcon = nullptr;
-    if (imageBundle) {
+    marker_.markerIcon = nullptr;
+    if (marker_.imageBundle) {
         switch (state) {
             case MarkerState::VISIBLE_ICON:
-                markerIcon = imageBundle->icon;
+                marker_.markerIcon = marker_.imageBundle->icon;
                 break;
             case MarkerState::VISIBLE_LABEL:
-                markerIcon = imageBundle->label;
+                marker_.markerIcon = marker_.imageBundle->label;
                 break;
             default:
-                markerIcon = imageBundle->both;
+                marker_.markerIcon = marker_.imageBundle->both;
                 break;
         }
     }
@@ -143,13 +144,13 @@ void ViewState::setMarkerState(MarkerState state) {
 void ViewState::applyShownAnchor() {
     switch (markerState_) {
         case MarkerState::VISIBLE_ICON:
-            markerAnchor = iconOnlyAnchor_;
+            marker_.markerAnchor = iconOnlyAnchor_;
             break;
         case MarkerState::VISIBLE_LABEL:
-            markerAnchor = {0.5, 0.5};
+            marker_.markerAnchor = {0.5, 0.5};
             break;
         case MarkerState::VISIBLE_ICON_LABEL:
-            markerAnchor = iconLabelAnchor_;
+            marker_.markerAnchor = iconLabelAnchor_;
             break;
         default:
             return;  // nothing shown: the anchor stays as it was

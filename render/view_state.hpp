@@ -28,11 +28,56 @@ class Marker;
 class Polygon;
 }  // namespace gms
 
+namespace testing_support {
+class ViewStateAccess;
+}  // namespace testing_support
+
 namespace hvgm {
 
 class IconLabelBundle;
 struct Model2DBundle;
 class ViewState;
+
+/// What a view state last read of its model's marker and info window, and the marker image and
+/// anchor its marker state picked. Written only by update(model) and setMarkerState(); the map
+/// operations and the collision engine read it.
+struct MarkerFields {
+    std::optional<platform::Point> InfoWindowAnchorPoint;
+    bool shouldShowInfoWindow = false;
+    double poiArea = 0.0;
+    std::shared_ptr<const IconLabelBundle> imageBundle;
+    bool forceRender = false;
+    std::optional<std::string> infoWindowText;
+    platform::Point markerAnchor{0.5, 0.5};
+    std::optional<platform::Coordinate> markerPosition;
+    platform::ImagePtr markerIcon;
+    bool markerClickable = false;
+    platform::Size iconSize;
+    platform::Size labelSize;
+};
+
+/// What a view state last read of one of its model's polygon features: the area polygon or the
+/// floor-plan extrusion. Written only by update(model); the map operations read it.
+struct PolygonFields {
+    PolygonState state = PolygonState::UNDEFINED;
+    std::optional<platform::Color> fillColor;
+    std::optional<platform::Color> strokeColor;
+    std::optional<double> strokeWidth;
+    std::optional<std::vector<gms::MutablePath>> geometries;
+    // Area polygons only: floor plans are never tappable.
+    bool clickable = false;
+};
+
+/// What a view state last read of its model's 2D model. Written only by update(model); the map
+/// operations read it. Its state and bearing have recording setters of their own.
+struct Model2DFields {
+    std::shared_ptr<const Model2DBundle> model2dBundle;
+    std::optional<platform::Coordinate> model2DPosition;
+    platform::ImagePtr model2DImage;
+    bool model2DClickable = false;
+    double model2DWidthMeters = 0.0;
+    double model2DHeightMeters = 0.0;
+};
 
 /// Seconds on a steady clock. View states stamp their updates with it and the renderer measures
 /// its removal grace time against it; tests inject their own.
@@ -124,45 +169,24 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     /// Records MODEL2D_BEARING when presence or value changes (NaN always counts as a change).
     void setModel2DBearing(std::optional<double> bearing);
 
+    // What update(model) last read, group by group. Only its reading steps and the setters above
+    // write them; the map operations and the collision engine read them.
+    const MarkerFields& markerFields() const { return marker_; }
+    const PolygonFields& polygonFields() const { return polygon_; }
+    const PolygonFields& floorPlanFields() const { return floorPlan_; }
+    const Model2DFields& model2DFields() const { return model2D_; }
+    /// When the view state was created or last updated, by its clock.
+    double lastTimeTag() const { return lastTimeTag_; }
+
     const std::weak_ptr<gms::MapView> map;
     const std::string id;
-    double lastTimeTag;
     hv::HVThreadSafeDictionary<StateOperation, MapOperation> deltaOperations{"Halvora.GoogleViewStateOperationsQueue"};
     const std::shared_ptr<gms::Marker> marker;
     std::vector<std::shared_ptr<gms::Polygon>> polygons;
     std::vector<std::shared_ptr<gms::Polygon>> floorPlanPolygons;
     const std::shared_ptr<gms::GroundOverlay> overlay2D;
-    std::optional<platform::Point> InfoWindowAnchorPoint;
     const bool is2dModelsEnabled;
     const bool isFloorPlanEnabled;
-    bool shouldShowInfoWindow = false;
-    double poiArea = 0.0;
-    std::shared_ptr<const IconLabelBundle> imageBundle;
-    std::shared_ptr<const Model2DBundle> model2dBundle;
-    bool forceRender = false;
-    std::optional<std::string> infoWindowText;
-    platform::Point markerAnchor{0.5, 0.5};
-    std::optional<platform::Coordinate> markerPosition;
-    platform::ImagePtr markerIcon;
-    bool markerClickable = false;
-    PolygonState floorPlanState = PolygonState::UNDEFINED;
-    std::optional<platform::Color> floorPlanStrokeColor;
-    std::optional<double> floorPlanStrokeWidth;
-    std::optional<platform::Color> floorPlanFillColor;
-    std::optional<std::vector<gms::MutablePath>> floorPlanGeometries;
-    PolygonState polygonState = PolygonState::UNDEFINED;
-    std::optional<platform::Color> polygonFillColor;
-    std::optional<platform::Color> polygonStrokeColor;
-    std::optional<double> polygonStrokeWidth;
-    std::optional<std::vector<gms::MutablePath>> polygonGeometries;
-    bool polygonClickable = false;
-    std::optional<platform::Coordinate> model2DPosition;
-    platform::ImagePtr model2DImage;
-    bool model2DClickable = false;
-    platform::Size iconSize;
-    platform::Size labelSize;
-    double model2DWidthMeters = 0.0;
-    double model2DHeightMeters = 0.0;
 
     // The encoded-path texts of `polygons` and `floorPlanPolygons`, index for index: a polygon's
     // path never changes once made, so its identity is computed once.
@@ -170,6 +194,9 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     std::vector<std::string> floorPlanPathTexts;
 
   private:
+    // Tests build states no model reads to (hand-made images, say) through it.
+    friend class testing_support::ViewStateAccess;
+
     ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map, bool is2dModelsEnabled,
               bool isFloorPlanEnabled, Clock clock);
 
@@ -188,7 +215,12 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     // The map view's dispatcher, never owned: the main queue takes the info-window anchors
     // update() sends.
     platform::DispatcherLink dispatcher_;
+    double lastTimeTag_;
     MarkerState markerState_ = MarkerState::UNDEFINED;
+    MarkerFields marker_;
+    PolygonFields polygon_;
+    PolygonFields floorPlan_;
+    Model2DFields model2D_;
     // What `imageBundle` was drawn from; none until the first bundle.
     std::optional<MarkerImageInputs> imageInputs_;
     // The anchors of the icon alone and of the combined image, from the last update with a

@@ -97,25 +97,25 @@ void ViewState::readPolygon(const hv::HVViewModel& model) {
     std::size_t skipped = 0;
     auto geometries = readGeometries(model.polygon, &skipped);
     if (skipped > 0) logUndrawableRings("area polygon", skipped);
-    polygonState = polygonStateOf(model, geometries);
+    polygon_.state = polygonStateOf(model, geometries);
     record(StateOperation::POLYGON_VISIBILITY);
-    if (polygonState == PolygonState::INVISIBLE) return;
+    if (polygon_.state == PolygonState::INVISIBLE) return;
     // A missing colour or width keeps the previous one.
     if (const auto fill = readColor(model.polygon, Key::polygonFillcolorAlpha)) {
-        polygonFillColor = fill;
+        polygon_.fillColor = fill;
         record(StateOperation::POLYGON_FILL_COLOR);
     }
     if (const auto stroke = readColor(model.polygon, Key::polygonStrokeColorAlpha)) {
-        polygonStrokeColor = stroke;
+        polygon_.strokeColor = stroke;
         record(StateOperation::POLYGON_STROKE_COLOR);
     }
     if (const auto width = readDouble(model.polygon, Key::polygonStrokeWidth)) {
-        polygonStrokeWidth = width;
+        polygon_.strokeWidth = width;
         record(StateOperation::POLYGON_STROKE_WIDTH);
     }
-    polygonGeometries = std::move(geometries);
+    polygon_.geometries = std::move(geometries);
     record(StateOperation::POLYGON_GEOMETRY);
-    polygonClickable = model.polygon->boolean(Key::clickable).value_or(false);
+    polygon_.clickable = model.polygon->boolean(Key::clickable).value_or(false);
     record(StateOperation::POLYGON_CLICKABLE);
 }
 
@@ -130,17 +130,17 @@ void ViewState::readFloorPlan(const hv::HVViewModel& model) {
     std::size_t skipped = 0;
     auto geometries = readGeometries(model.floorPlanExtrusion, &skipped);
     if (skipped > 0) logUndrawableRings("floor plan", skipped);
-    floorPlanState = floorPlanStateOf(geometries);
+    floorPlan_.state = floorPlanStateOf(geometries);
     record(StateOperation::FLOORPLAN_VISIBILITY);
-    if (floorPlanState == PolygonState::INVISIBLE) return;
+    if (floorPlan_.state == PolygonState::INVISIBLE) return;
     // Unlike the area polygon, a missing colour or width is stored as none.
-    floorPlanStrokeColor = readColor(model.floorPlanExtrusion, Key::floorPlanStrokeColorAlpha);
+    floorPlan_.strokeColor = readColor(model.floorPlanExtrusion, Key::floorPlanStrokeColorAlpha);
     record(StateOperation::FLOORPLAN_STROKE_COLOR);
-    floorPlanStrokeWidth = readDouble(model.floorPlanExtrusion, Key::floorPlanStrokeWidth);
+    floorPlan_.strokeWidth = readDouble(model.floorPlanExtrusion, Key::floorPlanStrokeWidth);
     record(StateOperation::FLOORPLAN_STROKE_WIDTH);
-    floorPlanFillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
+    floorPlan_.fillColor = readColor(model.floorPlanExtrusion, Key::floorPlanFillColorAlpha);
     record(StateOperation::FLOORPLAN_FILL_COLOR);
-    floorPlanGeometries = std::move(geometries);
+    floorPlan_.geometries = std::move(geometries);
     record(StateOperation::FLOORPLAN_GEOMETRY);
 }
 
@@ -149,18 +149,18 @@ void ViewState::readModel2D(const hv::HVViewModel& model) {
     if (model2DState() == Model2DState::INVISIBLE) return;
     auto bundle = std::make_shared<const Model2DBundle>(readModel2DBundle(model));
     if (bundle->icon) {
-        model2DImage = bundle->icon;
+        model2D_.model2DImage = bundle->icon;
         record(StateOperation::MODEL2D_IMAGE);
     }
-    model2DWidthMeters = bundle->widthMeters;
-    model2DHeightMeters = bundle->heightMeters;
-    model2dBundle = std::move(bundle);
+    model2D_.model2DWidthMeters = bundle->widthMeters;
+    model2D_.model2DHeightMeters = bundle->heightMeters;
+    model2D_.model2dBundle = std::move(bundle);
     if (const auto position = readPosition(model, model.model2D)) {
-        model2DPosition = position;
+        model2D_.model2DPosition = position;
         record(StateOperation::MODEL2D_POSITION);
     }
     if (const auto bearing = readDouble(model.model2D, Key::model2dBearing)) setModel2DBearing(bearing);
-    model2DClickable = model.model2D && model.model2D->boolean(Key::clickable).value_or(false);
+    model2D_.model2DClickable = model.model2D && model.model2D->boolean(Key::clickable).value_or(false);
     record(StateOperation::MODEL2D_CLICKABLE);
 }
 

@@ -18,7 +18,7 @@ using Key = hv::HVModelPropertyKey;
 
 void ViewState::readMarker(const hv::HVViewModel& model) {
     const auto& feature = model.marker;
-    infoWindowText = feature ? feature->text(Key::markerLabelInfoWindow) : std::nullopt;
+    marker_.infoWindowText = feature ? feature->text(Key::markerLabelInfoWindow) : std::nullopt;
     // Assigning the state picks the marker's image from the previous update's bundle; the new
     // bundle below replaces it when it has an image.
     setMarkerState(readMarkerState(model));
@@ -26,22 +26,22 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
     if (markerState() != MarkerState::INVISIBLE) {
         // Drawn anew only when something it is drawn from changed: an unchanged marker keeps
         // its image objects, so the map is not handed a new icon for the same pixels.
-        if (!imageBundle || !imageInputs_ || !imageInputs_->matches(model)) {
-            imageBundle = readImageBundle(model);
+        if (!marker_.imageBundle || !imageInputs_ || !imageInputs_->matches(model)) {
+            marker_.imageBundle = readImageBundle(model);
             imageInputs_ = MarkerImageInputs::read(model);
         }
-        const auto bundle = imageBundle;
+        const auto bundle = marker_.imageBundle;
         if (bundle->both) {
-            markerIcon = bundle->both;
+            marker_.markerIcon = bundle->both;
             record(StateOperation::MARKER_ICON);
         }
-        iconSize = bundle->iconSize;
-        labelSize = bundle->labelSize;
+        marker_.iconSize = bundle->iconSize;
+        marker_.labelSize = bundle->labelSize;
 
-        markerClickable = feature->boolean(Key::clickable).value_or(false);
+        marker_.markerClickable = feature->boolean(Key::clickable).value_or(false);
         record(StateOperation::MARKER_CLICKABLE);
         // Only a stored false exempts the marker from collisions.
-        forceRender = feature->boolean(Key::isCollidable) == false;
+        marker_.forceRender = feature->boolean(Key::isCollidable) == false;
 
         if (bundle->both) {
             // The icon's horizontal middle in the combined image, where the composition placed
@@ -55,19 +55,20 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
             if (markerState() == MarkerState::VISIBLE_ICON) {
                 sendInfoWindowAnchor({0.5, 0.0});
             } else if (markerState() == MarkerState::VISIBLE_ICON_LABEL) {
-                InfoWindowAnchorPoint = platform::Point{x, 0.0};
+                marker_.InfoWindowAnchorPoint = platform::Point{x, 0.0};
                 sendInfoWindowAnchor({x, 0.0});
             }
         }
         // The anchor of the image now shown, from this update's placements.
         applyShownAnchor();
 
-        markerPosition = readPosition(model, feature);
+        marker_.markerPosition = readPosition(model, feature);
         record(StateOperation::MARKER_POSITION);
-        if (feature->has(Key::markerGeometryArea)) poiArea = feature->real(Key::markerGeometryArea).value_or(0.0);
+        if (feature->has(Key::markerGeometryArea))
+            marker_.poiArea = feature->real(Key::markerGeometryArea).value_or(0.0);
     }
 
-    shouldShowInfoWindow = model.showInfoWindow;
+    marker_.shouldShowInfoWindow = model.showInfoWindow;
     record(StateOperation::INFO_WINDOW);
 }
 
@@ -91,8 +92,8 @@ platform::Point ViewState::iconLabelPlacementAnchor(const hv::HVViewModelFeature
     const double x = iconCentre;
     if (!placement || !labelAnchor) return {x, 0.5};
     if (*placement == "bottom" && *labelAnchor == "top") {
-        const double hi = iconSize.height;
-        const double hl = labelSize.height;
+        const double hi = marker_.iconSize.height;
+        const double hl = marker_.labelSize.height;
         // Both heights zero: no ratio to take; the centre serves, as for a zero width.
         const double tallest = std::max(hi, hl);
         return {0.5, tallest > 0 ? std::min(hi, hl) / tallest : 0.5};

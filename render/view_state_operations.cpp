@@ -34,22 +34,22 @@ void markerVisibility(ViewState& v, gms::MapView& map) {
 
 void markerIcon(ViewState& v, gms::MapView&) {
     // An absent icon never clears the marker's image.
-    if (!v.markerIcon || v.marker->icon() == v.markerIcon) return;
-    v.marker->setIcon(v.markerIcon);
+    if (!v.markerFields().markerIcon || v.marker->icon() == v.markerFields().markerIcon) return;
+    v.marker->setIcon(v.markerFields().markerIcon);
 }
 
 void markerPosition(ViewState& v, gms::MapView&) {
-    if (!v.markerPosition || v.marker->position() == *v.markerPosition) return;
-    v.marker->setPosition(*v.markerPosition);
+    if (!v.markerFields().markerPosition || v.marker->position() == *v.markerFields().markerPosition) return;
+    v.marker->setPosition(*v.markerFields().markerPosition);
 }
 
 void markerAnchor(ViewState& v, gms::MapView&) {
     const platform::Point current = v.marker->groundAnchor();
-    if (current.x == v.markerAnchor.x && current.y == v.markerAnchor.y) return;
-    v.marker->setGroundAnchor(v.markerAnchor);
+    if (current.x == v.markerFields().markerAnchor.x && current.y == v.markerFields().markerAnchor.y) return;
+    v.marker->setGroundAnchor(v.markerFields().markerAnchor);
 }
 
-void markerClickable(ViewState& v, gms::MapView&) { v.marker->setTappable(v.markerClickable); }
+void markerClickable(ViewState& v, gms::MapView&) { v.marker->setTappable(v.markerFields().markerClickable); }
 
 void showPolygons(const Polygons& polygons, bool visible, gms::MapView& map) {
     const auto target = visible ? map.shared_from_this() : nullptr;
@@ -58,11 +58,11 @@ void showPolygons(const Polygons& polygons, bool visible, gms::MapView& map) {
 
 void polygonVisibility(ViewState& v, gms::MapView& map) {
     for (const auto& polygon : v.polygons) polygon->setUserData(std::weak_ptr<gms::UserObject>(v.weak_from_this()));
-    showPolygons(v.polygons, v.polygonState == PolygonState::VISIBLE, map);
+    showPolygons(v.polygons, v.polygonFields().state == PolygonState::VISIBLE, map);
 }
 
 void floorPlanVisibility(ViewState& v, gms::MapView& map) {
-    showPolygons(v.floorPlanPolygons, v.floorPlanState == PolygonState::VISIBLE, map);
+    showPolygons(v.floorPlanPolygons, v.floorPlanFields().state == PolygonState::VISIBLE, map);
 }
 
 void setFill(const Polygons& polygons, const std::optional<platform::Color>& color) {
@@ -75,25 +75,25 @@ void setStrokeWidth(const Polygons& polygons, const std::optional<double>& width
     for (const auto& polygon : polygons) polygon->setStrokeWidth(width.value_or(0.0));
 }
 
-void polygonFillColor(ViewState& v, gms::MapView&) { setFill(v.polygons, v.polygonFillColor); }
-void polygonStrokeColor(ViewState& v, gms::MapView&) { setStroke(v.polygons, v.polygonStrokeColor); }
-void polygonStrokeWidth(ViewState& v, gms::MapView&) { setStrokeWidth(v.polygons, v.polygonStrokeWidth); }
+void polygonFillColor(ViewState& v, gms::MapView&) { setFill(v.polygons, v.polygonFields().fillColor); }
+void polygonStrokeColor(ViewState& v, gms::MapView&) { setStroke(v.polygons, v.polygonFields().strokeColor); }
+void polygonStrokeWidth(ViewState& v, gms::MapView&) { setStrokeWidth(v.polygons, v.polygonFields().strokeWidth); }
 void polygonClickable(ViewState& v, gms::MapView&) {
-    for (const auto& polygon : v.polygons) polygon->setTappable(v.polygonClickable);
+    for (const auto& polygon : v.polygons) polygon->setTappable(v.polygonFields().clickable);
 }
-void floorPlanStrokeColor(ViewState& v, gms::MapView&) { setStroke(v.floorPlanPolygons, v.floorPlanStrokeColor); }
-void floorPlanStrokeWidth(ViewState& v, gms::MapView&) { setStrokeWidth(v.floorPlanPolygons, v.floorPlanStrokeWidth); }
-void floorPlanFillColor(ViewState& v, gms::MapView&) { setFill(v.floorPlanPolygons, v.floorPlanFillColor); }
+void floorPlanStrokeColor(ViewState& v, gms::MapView&) {
+    setStroke(v.floorPlanPolygons, v.floorPlanFields().strokeColor);
+}
+void floorPlanStrokeWidth(ViewState& v, gms::MapView&) {
+    setStrokeWidth(v.floorPlanPolygons, v.floorPlanFields().strokeWidth);
+}
+void floorPlanFillColor(ViewState& v, gms::MapView&) { setFill(v.floorPlanPolygons, v.floorPlanFields().fillColor); }
 
 // What a geometry operation works on: the area polygons or the floor-plan polygons.
 struct PolygonSet {
     Polygons& polygons;
     std::vector<std::string>& pathTexts;
-    const std::optional<std::vector<gms::MutablePath>>& geometries;
-    PolygonState state;
-    const std::optional<platform::Color>& fill;
-    const std::optional<platform::Color>& stroke;
-    const std::optional<double>& strokeWidth;
+    const PolygonFields& fields;
     std::optional<std::int32_t> zIndex;
     // What new polygons carry as user data; none for floor plans.
     std::optional<std::weak_ptr<gms::UserObject>> owner;
@@ -102,8 +102,9 @@ struct PolygonSet {
 // Adds one polygon for every path that no polygon of the set has yet; polygons whose path left
 // the list stay. Paths are told apart by their encoded text.
 void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
-    if (!set.geometries || !set.zIndex || set.geometries->empty()) return;
-    for (const auto& path : *set.geometries) {
+    const auto& geometries = set.fields.geometries;
+    if (!geometries || !set.zIndex || geometries->empty()) return;
+    for (const auto& path : *geometries) {
         // A polygon whose path has exactly these coordinates has this path's text as well, so
         // a path that is already drawn (every path of an unchanged model) is found without
         // encoding it.
@@ -117,39 +118,39 @@ void addPolygonsForNewPaths(PolygonSet set, gms::MapView& map) {
         std::string text = std::move(*encoded);
         if (std::find(set.pathTexts.begin(), set.pathTexts.end(), text) != set.pathTexts.end()) continue;
         auto polygon = gms::Polygon::create(path);
-        polygon->setFillColor(set.fill.value_or(kTransparentRed));
-        polygon->setStrokeColor(set.stroke.value_or(kTransparentRed));
-        polygon->setStrokeWidth(set.strokeWidth.value_or(0.0));
+        polygon->setFillColor(set.fields.fillColor.value_or(kTransparentRed));
+        polygon->setStrokeColor(set.fields.strokeColor.value_or(kTransparentRed));
+        polygon->setStrokeWidth(set.fields.strokeWidth.value_or(0.0));
         polygon->setZIndex(*set.zIndex);
         // Given here as well as by the visibility operation, which runs before this one: a new
         // area polygon must lead back to its view state from its first render on.
         if (set.owner) polygon->setUserData(*set.owner);
         set.polygons.push_back(polygon);
         set.pathTexts.push_back(std::move(text));
-        if (set.state == PolygonState::VISIBLE) polygon->setMap(map.shared_from_this());
+        if (set.fields.state == PolygonState::VISIBLE) polygon->setMap(map.shared_from_this());
     }
 }
 
 void polygonGeometry(ViewState& v, gms::MapView& map) {
     addPolygonsForNewPaths(
-        {v.polygons, v.polygonPathTexts, v.polygonGeometries, v.polygonState, v.polygonFillColor, v.polygonStrokeColor,
-         v.polygonStrokeWidth, areaPolygonZIndex(v.poiArea), std::weak_ptr<gms::UserObject>(v.weak_from_this())},
+        {v.polygons, v.polygonPathTexts, v.polygonFields(), areaPolygonZIndex(v.markerFields().poiArea),
+         std::weak_ptr<gms::UserObject>(v.weak_from_this())},
         map);
 }
 
 void floorPlanGeometry(ViewState& v, gms::MapView& map) {
-    addPolygonsForNewPaths(
-        {v.floorPlanPolygons, v.floorPlanPathTexts, v.floorPlanGeometries, v.floorPlanState, v.floorPlanFillColor,
-         v.floorPlanStrokeColor, v.floorPlanStrokeWidth, floorPlanZIndex(v.poiArea), std::nullopt},
-        map);
+    addPolygonsForNewPaths({v.floorPlanPolygons, v.floorPlanPathTexts, v.floorPlanFields(),
+                            floorPlanZIndex(v.markerFields().poiArea), std::nullopt},
+                           map);
 }
 
 void infoWindow(ViewState& v, gms::MapView& map) {
     const bool selected = map.selectedMarker() == v.marker;
-    if (v.shouldShowInfoWindow) {
+    if (v.markerFields().shouldShowInfoWindow) {
         if (selected) return;
         map.setSelectedMarker(v.marker);
-        if (v.InfoWindowAnchorPoint) v.marker->setInfoWindowAnchor(*v.InfoWindowAnchorPoint);
+        if (v.markerFields().InfoWindowAnchorPoint)
+            v.marker->setInfoWindowAnchor(*v.markerFields().InfoWindowAnchorPoint);
     } else if (selected) {
         // Another marker's selection is never touched.
         map.setSelectedMarker(nullptr);
@@ -162,26 +163,26 @@ void model2DVisibility(ViewState& v, gms::MapView& map) {
 
 void model2DImage(ViewState& v, gms::MapView&) {
     std::optional<gms::CoordinateBounds> bounds;
-    if (v.model2DPosition) {
-        const platform::Coordinate southWest = *v.model2DPosition;
-        const platform::Coordinate east = gms::geometryOffset(southWest, v.model2DWidthMeters, 90.0);
-        const platform::Coordinate northEast = gms::geometryOffset(east, v.model2DHeightMeters, 0.0);
+    if (v.model2DFields().model2DPosition) {
+        const platform::Coordinate southWest = *v.model2DFields().model2DPosition;
+        const platform::Coordinate east = gms::geometryOffset(southWest, v.model2DFields().model2DWidthMeters, 90.0);
+        const platform::Coordinate northEast = gms::geometryOffset(east, v.model2DFields().model2DHeightMeters, 0.0);
         bounds.emplace(southWest, northEast);
     }
     v.overlay2D->setBounds(bounds);
-    v.overlay2D->setIcon(v.model2DImage);
+    v.overlay2D->setIcon(v.model2DFields().model2DImage);
     // A non-finite area has no z-index; the overlay keeps the one it has.
-    if (const auto z = model2DZIndex(v.poiArea)) v.overlay2D->setZIndex(*z);
+    if (const auto z = model2DZIndex(v.markerFields().poiArea)) v.overlay2D->setZIndex(*z);
 }
 
 void model2DPosition(ViewState& v, gms::MapView&) {
-    if (!v.model2DPosition || v.overlay2D->position() == *v.model2DPosition) return;
-    v.overlay2D->setPosition(*v.model2DPosition);
+    if (!v.model2DFields().model2DPosition || v.overlay2D->position() == *v.model2DFields().model2DPosition) return;
+    v.overlay2D->setPosition(*v.model2DFields().model2DPosition);
 }
 
 void model2DBearing(ViewState& v, gms::MapView&) { v.overlay2D->setBearing(v.model2DBearing().value_or(0.0)); }
 
-void model2DClickable(ViewState& v, gms::MapView&) { v.overlay2D->setTappable(v.model2DClickable); }
+void model2DClickable(ViewState& v, gms::MapView&) { v.overlay2D->setTappable(v.model2DFields().model2DClickable); }
 
 constexpr std::array<MapOperation, kStateOperationCount> kOperations{
     markerVisibility,  markerIcon,          markerPosition,       markerAnchor,         markerClickable,

@@ -60,11 +60,11 @@ TEST_F(AreaReadingTest, PolygonWithAreaIsVisibleWithOnePathPerRing) {
     auto m = model();
     m.polygon = polygonFeature(rings({5, 4}));
     state->update(m);
-    EXPECT_EQ(state->polygonState, PolygonState::VISIBLE);
-    ASSERT_TRUE(state->polygonGeometries);
-    ASSERT_EQ(state->polygonGeometries->size(), 2u);  // the hole is a path of its own
-    EXPECT_EQ((*state->polygonGeometries)[0].count(), 5u);
-    EXPECT_EQ((*state->polygonGeometries)[1].count(), 4u);
+    EXPECT_EQ(state->polygonFields().state, PolygonState::VISIBLE);
+    ASSERT_TRUE(state->polygonFields().geometries);
+    ASSERT_EQ(state->polygonFields().geometries->size(), 2u);  // the hole is a path of its own
+    EXPECT_EQ((*state->polygonFields().geometries)[0].count(), 5u);
+    EXPECT_EQ((*state->polygonFields().geometries)[1].count(), 4u);
     for (auto op :
          {StateOperation::POLYGON_VISIBILITY, StateOperation::POLYGON_GEOMETRY, StateOperation::POLYGON_CLICKABLE})
         EXPECT_TRUE(state->hasRecorded(op));
@@ -84,16 +84,16 @@ TEST_F(AreaReadingTest, PolygonWithoutADoubleAreaIsHiddenAndKeepsItsValues) {
     m.polygon = polygonFeature(rings({4}));
     m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#FF000080");
     state->update(m);
-    ASSERT_EQ(state->polygonFillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
+    ASSERT_EQ(state->polygonFields().fillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
     for (auto area : {std::optional<hv::HVPropertyValue>{std::int64_t{12}}, std::optional<hv::HVPropertyValue>{}}) {
         state->deltaOperations.removeAll();
         auto next = model();
         next.polygon = polygonFeature(rings({4, 4, 4}), area);
         next.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#00FF00");
         state->update(next);
-        EXPECT_EQ(state->polygonState, PolygonState::INVISIBLE);
-        EXPECT_EQ(state->polygonGeometries->size(), 1u);
-        EXPECT_EQ(state->polygonFillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
+        EXPECT_EQ(state->polygonFields().state, PolygonState::INVISIBLE);
+        EXPECT_EQ(state->polygonFields().geometries->size(), 1u);
+        EXPECT_EQ(state->polygonFields().fillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
         EXPECT_TRUE(state->hasRecorded(StateOperation::POLYGON_VISIBILITY));
         EXPECT_FALSE(state->hasRecorded(StateOperation::POLYGON_GEOMETRY));
     }
@@ -136,7 +136,7 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
     const auto lines = log.lines();
 
     const auto good = rings({4, 4});
-    for (const auto* geometries : {&state->polygonGeometries, &state->floorPlanGeometries}) {
+    for (const auto* geometries : {&state->polygonFields().geometries, &state->floorPlanFields().geometries}) {
         ASSERT_TRUE(geometries->has_value());
         ASSERT_EQ((*geometries)->size(), 2u);
         EXPECT_EQ((**geometries)[0].count(), 4u);
@@ -192,8 +192,8 @@ TEST_P(OnlyBadRings, HideTheFeatureAndLogOnce) {
     state->render();
     const auto lines = log.lines();
 
-    EXPECT_EQ(state->polygonState, PolygonState::INVISIBLE);
-    EXPECT_EQ(state->floorPlanState, PolygonState::INVISIBLE);
+    EXPECT_EQ(state->polygonFields().state, PolygonState::INVISIBLE);
+    EXPECT_EQ(state->floorPlanFields().state, PolygonState::INVISIBLE);
     EXPECT_EQ(f.mapView->overlayCount(), 0u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("View model area:"), std::string::npos) << lines[0];
@@ -220,14 +220,14 @@ TEST_F(AreaReadingTest, UnreadableColoursDifferBetweenPolygonAndFloorPlan) {
     m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
     m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("#445566");
     state->update(m);
-    ASSERT_TRUE(state->floorPlanFillColor);
+    ASSERT_TRUE(state->floorPlanFields().fillColor);
     m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("not a colour");
     m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("not a colour");
     state->deltaOperations.removeAll();
     state->update(m);
-    EXPECT_TRUE(state->polygonFillColor);
+    EXPECT_TRUE(state->polygonFields().fillColor);
     EXPECT_FALSE(state->hasRecorded(StateOperation::POLYGON_FILL_COLOR));
-    EXPECT_FALSE(state->floorPlanFillColor);
+    EXPECT_FALSE(state->floorPlanFields().fillColor);
     EXPECT_TRUE(state->hasRecorded(StateOperation::FLOORPLAN_FILL_COLOR));
 }
 
@@ -237,7 +237,7 @@ TEST_F(AreaReadingTest, FloorPlansAndModelsAreReadOnlyWhenSwitchedOn) {
     m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
     m.data[hv::HVModelData::model2D] = platform::Image::render({8, 8}, 2, [](cairo_t*) {});
     state->update(m);
-    EXPECT_EQ(state->floorPlanState, PolygonState::UNDEFINED);
+    EXPECT_EQ(state->floorPlanFields().state, PolygonState::UNDEFINED);
     EXPECT_EQ(state->model2DState(), Model2DState::UNDEFINED);
     for (auto op : {StateOperation::FLOORPLAN_VISIBILITY, StateOperation::FLOORPLAN_GEOMETRY,
                     StateOperation::MODEL2D_VISIBILITY, StateOperation::MODEL2D_IMAGE})
@@ -251,13 +251,13 @@ TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
     m.data[hv::HVModelData::model2D] = image;
     state->update(m);  // no model2D feature
     EXPECT_EQ(state->model2DState(), Model2DState::VISIBLE);
-    EXPECT_EQ(state->model2DImage, image);
-    EXPECT_EQ(state->model2DWidthMeters, 0.0);
-    EXPECT_FALSE(state->model2DPosition);
+    EXPECT_EQ(state->model2DFields().model2DImage, image);
+    EXPECT_EQ(state->model2DFields().model2DWidthMeters, 0.0);
+    EXPECT_FALSE(state->model2DFields().model2DPosition);
     EXPECT_FALSE(state->model2DBearing());
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_IMAGE));
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));
-    EXPECT_FALSE(state->model2DClickable);
+    EXPECT_FALSE(state->model2DFields().model2DClickable);
 
     m.model2D.emplace();
     m.model2D->properties = {{Key::model2DWidth, 100.0}, {Key::model2DHeight, 50.0}, {Key::model2dBearing, 90.0}};
@@ -285,7 +285,7 @@ TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
     EXPECT_EQ(state->model2DState(), Model2DState::INVISIBLE);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_VISIBILITY));
     EXPECT_FALSE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));
-    EXPECT_EQ(state->model2DImage, image);
+    EXPECT_EQ(state->model2DFields().model2DImage, image);
 }
 
 }  // namespace

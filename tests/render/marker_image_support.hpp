@@ -9,10 +9,11 @@
 
 #include "platform/core/hv_view_model.hpp"
 #include "platform/graphics/image.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace marker_image_support {
 
-using Properties = std::unordered_map<hv::HVModelPropertyKey, hv::HVPropertyValue>;
+using testing_support::Properties;
 
 // Black 14-point text with a red halo that shows nowhere unless asked for: no outline, a
 // shadow without blur.
@@ -34,11 +35,7 @@ inline Properties with(Properties properties, hv::HVModelPropertyKey key, hv::HV
 }
 
 inline hv::HVViewModel markerWith(Properties properties) {
-    hv::HVViewModel model;
-    model.id = "poi";
-    model.marker.emplace();
-    model.marker->properties = std::move(properties);
-    return model;
+    return testing_support::ViewModelBuilder("poi").markerProperties(std::move(properties)).build();
 }
 
 // Images are rendered at the main screen's scale, a process-wide setting: every test starts

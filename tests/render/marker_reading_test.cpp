@@ -10,12 +10,14 @@
 #include "render/view_state.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_state_access.hpp"
 
 namespace {
 
 using hvgm::MarkerState;
 using hvgm::StateOperation;
 using hvgm::ViewState;
+using testing_support::ViewStateAccess;
 using Key = hv::HVModelPropertyKey;
 using platform::Point;
 
@@ -75,27 +77,27 @@ TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
     state->update(model(first, icon(20, 20)));
     runMainQueue();
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
-    ASSERT_EQ(state->infoWindowText, "Cafe, ground floor");
-    const auto bundle = state->imageBundle;
-    const auto anchor = state->markerAnchor;
+    ASSERT_EQ(state->markerFields().infoWindowText, "Cafe, ground floor");
+    const auto bundle = state->markerFields().imageBundle;
+    const auto anchor = state->markerFields().markerAnchor;
 
     state->deltaOperations.removeAll();
     auto gone = model(std::nullopt);
     gone.showInfoWindow = true;
     state->update(gone);
     EXPECT_EQ(state->markerState(), MarkerState::INVISIBLE);
-    EXPECT_FALSE(state->infoWindowText);
-    EXPECT_TRUE(state->shouldShowInfoWindow);
+    EXPECT_FALSE(state->markerFields().infoWindowText);
+    EXPECT_TRUE(state->markerFields().shouldShowInfoWindow);
     // The marker records only these two; the polygon steps always record their visibility.
     EXPECT_EQ(state->deltaOperations.size(), 3u);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_VISIBLITY));
     EXPECT_TRUE(state->hasRecorded(StateOperation::INFO_WINDOW));
     EXPECT_TRUE(state->hasRecorded(StateOperation::POLYGON_VISIBILITY));
-    EXPECT_EQ(state->imageBundle, bundle);
-    EXPECT_EQ(state->markerAnchor, anchor);
-    EXPECT_TRUE(state->markerClickable);
-    EXPECT_EQ(state->poiArea, 12.0);
-    EXPECT_TRUE(state->markerPosition);
+    EXPECT_EQ(state->markerFields().imageBundle, bundle);
+    EXPECT_EQ(state->markerFields().markerAnchor, anchor);
+    EXPECT_TRUE(state->markerFields().markerClickable);
+    EXPECT_EQ(state->markerFields().poiArea, 12.0);
+    EXPECT_TRUE(state->markerFields().markerPosition);
     EXPECT_EQ(runMainQueue(), 0u);
 }
 
@@ -106,9 +108,9 @@ TEST_F(MarkerReadingTest, LabelPresenceDecidesTheStateEvenWithoutALabelImage) {
     const auto image = icon(20, 20);
     state->update(model(feature, image));
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
-    EXPECT_EQ(state->imageBundle->label, nullptr);
-    EXPECT_EQ(state->imageBundle->both, image);
-    EXPECT_EQ(state->markerIcon, image);
+    EXPECT_EQ(state->markerFields().imageBundle->label, nullptr);
+    EXPECT_EQ(state->markerFields().imageBundle->both, image);
+    EXPECT_EQ(state->markerFields().markerIcon, image);
 
     // A data entry that holds text is no icon.
     auto textIcon = model(iconOnly());
@@ -133,8 +135,8 @@ TEST_F(MarkerReadingTest, FlagsAreReadByExactType) {
         if (c.collidable) feature.properties[Key::isCollidable] = *c.collidable;
         if (c.clickable) feature.properties[Key::clickable] = *c.clickable;
         state->update(model(feature, icon(10, 10)));
-        EXPECT_EQ(state->forceRender, c.forceRender);
-        EXPECT_EQ(state->markerClickable, c.markerClickable);
+        EXPECT_EQ(state->markerFields().forceRender, c.forceRender);
+        EXPECT_EQ(state->markerFields().markerClickable, c.markerClickable);
     }
 }
 
@@ -150,10 +152,10 @@ TEST_F(MarkerReadingTest, IconPlacementSetsTheAnchor) {
         auto feature = iconOnly();
         if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
         state->update(model(feature, icon(24, 24)));
-        EXPECT_EQ(state->markerAnchor, c.anchor);
+        EXPECT_EQ(state->markerFields().markerAnchor, c.anchor);
         EXPECT_EQ(runMainQueue(), 1u);
         EXPECT_EQ(state->marker->infoWindowAnchor(), (Point{0.5, 0.0}));
-        EXPECT_FALSE(state->InfoWindowAnchorPoint);  // icon-only markers leave it alone
+        EXPECT_FALSE(state->markerFields().InfoWindowAnchorPoint);  // icon-only markers leave it alone
     }
 }
 
@@ -171,14 +173,14 @@ TEST_F(MarkerReadingTest, IconAndLabelPlacementFollowsTheIconInTheCombinedImage)
         if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
         if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
         state->update(model(feature, icon(20, 20)));
-        const auto& bundle = *state->imageBundle;
+        const auto& bundle = *state->markerFields().imageBundle;
         ASSERT_TRUE(bundle.both && bundle.label);
         EXPECT_DOUBLE_EQ(bundle.both->size().width, 20 + 3 + bundle.labelSize.width);  // label to the right
         const double x = 20 * 0.5 / bundle.both->size().width;
         const double ax = c.ax < 0 ? -c.ax * x : c.ax;
-        EXPECT_DOUBLE_EQ(state->markerAnchor.x, ax);
-        EXPECT_DOUBLE_EQ(state->markerAnchor.y, c.ay);
-        EXPECT_EQ(state->InfoWindowAnchorPoint, (Point{x, 0.0}));
+        EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.x, ax);
+        EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.y, c.ay);
+        EXPECT_EQ(state->markerFields().InfoWindowAnchorPoint, (Point{x, 0.0}));
         runMainQueue();
         EXPECT_EQ(state->marker->infoWindowAnchor(), (Point{x, 0.0}));
     }
@@ -189,22 +191,22 @@ TEST_F(MarkerReadingTest, BottomPlacementWithLabelOnTopUsesTheHeightRatio) {
     feature.properties[Key::markerIconPlacement] = std::string("bottom");
     feature.properties[Key::labelAnchor] = std::string("top");
     state->update(model(feature, icon(24, 24)));
-    const double hl = state->labelSize.height;
+    const double hl = state->markerFields().labelSize.height;
     ASSERT_GT(hl, 0);
-    EXPECT_DOUBLE_EQ(state->markerAnchor.x, 0.5);
-    EXPECT_DOUBLE_EQ(state->markerAnchor.y, std::min(24.0, hl) / std::max(24.0, hl));
+    EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.x, 0.5);
+    EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.y, std::min(24.0, hl) / std::max(24.0, hl));
 }
 
 // A label-only marker is anchored at its centre and sends nothing to the main queue.
 TEST_F(MarkerReadingTest, LabelOnlyMarkerIsAnchoredAtItsCentre) {
-    state->markerAnchor = {0.3, 0.7};
+    ViewStateAccess::marker(*state).markerAnchor = {0.3, 0.7};
     state->update(model(labelled("Office 204")));
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
-    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+    EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
-    EXPECT_FALSE(state->InfoWindowAnchorPoint);
+    EXPECT_FALSE(state->markerFields().InfoWindowAnchorPoint);
     EXPECT_EQ(runMainQueue(), 0u);
-    EXPECT_EQ(state->markerIcon, state->imageBundle->label);
+    EXPECT_EQ(state->markerFields().markerIcon, state->markerFields().imageBundle->label);
 }
 
 // The anchor's x is the icon's middle (or edge) where the composition placed it, whichever
@@ -231,13 +233,13 @@ TEST_F(MarkerReadingTest, IconAndLabelAnchorFindsTheIconInEveryLayout) {
         if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
         if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
         state->update(model(feature, icon(20, 20)));
-        const auto& bundle = *state->imageBundle;
+        const auto& bundle = *state->markerFields().imageBundle;
         ASSERT_TRUE(bundle.both && bundle.label);
         const double wl = bundle.labelSize.width, W = bundle.both->size().width;
         // Where the icon stands, from the layout rules rather than from the bundle.
         const double iconLeft = !c.labelAnchor ? 0.0 : *c.labelAnchor == "right" ? wl + 3 : (W - 20) / 2;
-        EXPECT_DOUBLE_EQ(state->markerAnchor.x, c.x(iconLeft, 20, W));
-        EXPECT_DOUBLE_EQ(state->markerAnchor.y, 0.5);
+        EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.x, c.x(iconLeft, 20, W));
+        EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.y, 0.5);
     }
 }
 
@@ -248,7 +250,7 @@ TEST_F(MarkerReadingTest, ShownImageBringsItsOwnAnchor) {
     feature.properties[Key::labelAnchor] = std::string("left");
     state->update(model(feature, icon(20, 20)));
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
-    const Point combined = state->markerAnchor;
+    const Point combined = state->markerFields().markerAnchor;
     ASSERT_NE(combined, (Point{0.5, 1.0}));
     struct Case {
         MarkerState shown;
@@ -259,20 +261,20 @@ TEST_F(MarkerReadingTest, ShownImageBringsItsOwnAnchor) {
         SCOPED_TRACE(static_cast<int>(c.shown));
         state->deltaOperations.removeAll();
         state->setMarkerState(c.shown);
-        EXPECT_EQ(state->markerAnchor, c.anchor);
+        EXPECT_EQ(state->markerFields().markerAnchor, c.anchor);
         EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
     }
     // Hidden: the anchor stays.
     state->deltaOperations.removeAll();
     state->setMarkerState(MarkerState::INVISIBLE);
-    EXPECT_EQ(state->markerAnchor, combined);
+    EXPECT_EQ(state->markerFields().markerAnchor, combined);
     EXPECT_FALSE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
 
     // An update that keeps only the label draws it centred, not where the pair stood.
     feature.properties.erase(Key::markerIconPlacement);
     state->update(model(feature));
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
-    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+    EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
 }
 
 // Stacked with both heights zero: a finite anchor that, once applied, is not set again.
@@ -283,7 +285,7 @@ TEST_F(MarkerReadingTest, ZeroHeightStackedMarkerGetsAFiniteAnchor) {
     feature.properties[Key::labelAnchor] = std::string("top");
     state->update(model(feature, icon(20, 0)));
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
-    EXPECT_EQ(state->markerAnchor, (Point{0.5, 0.5}));
+    EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
     state->render();
     const auto sets = state->marker->setterCounts()[gms::Attribute::groundAnchor];
     state->render();
@@ -294,21 +296,21 @@ TEST_F(MarkerReadingTest, AreaAndPositionFallBackAsDocumented) {
     auto feature = iconOnly();
     feature.properties[Key::markerGeometryArea] = 42.0;
     state->update(model(feature, icon(10, 10)));
-    EXPECT_EQ(state->poiArea, 42.0);
+    EXPECT_EQ(state->markerFields().poiArea, 42.0);
     feature.properties.erase(Key::markerGeometryArea);
     state->update(model(feature, icon(10, 10)));
-    EXPECT_EQ(state->poiArea, 42.0);  // absent: kept
+    EXPECT_EQ(state->markerFields().poiArea, 42.0);  // absent: kept
     feature.properties[Key::markerGeometryArea] = std::string("42");
     state->update(model(feature, icon(10, 10)));
-    EXPECT_EQ(state->poiArea, 0.0);  // present but not a double
+    EXPECT_EQ(state->markerFields().poiArea, 0.0);  // present but not a double
     feature.properties[Key::markerGeometryArea] = std::int64_t{42};
     state->update(model(feature, icon(10, 10)));
-    EXPECT_EQ(state->poiArea, 0.0);  // an integer is not a double
+    EXPECT_EQ(state->markerFields().poiArea, 0.0);  // an integer is not a double
 
     state->deltaOperations.removeAll();
     feature.geometry.coordinates = std::vector<std::vector<hv::HVPoint>>{{hv::HVPoint(1, 1)}};
     state->update(model(feature, icon(10, 10)));
-    EXPECT_FALSE(state->markerPosition);
+    EXPECT_FALSE(state->markerFields().markerPosition);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_POSITION));
 }
 
@@ -339,8 +341,8 @@ TEST(MarkerRenderPass, MarkersAreDrawnWithImagesAnchorsAndInfoWindow) {
         SCOPED_TRACE(state.id);
         EXPECT_EQ(state.marker->map(), f.mapView);
         EXPECT_EQ(state.marker->position(), (platform::Coordinate{52.5 + i * 0.001, 13.4}));
-        EXPECT_EQ(state.marker->icon(), i == 2 ? pin : state.imageBundle->both);
-        EXPECT_EQ(state.marker->groundAnchor(), state.markerAnchor);
+        EXPECT_EQ(state.marker->icon(), i == 2 ? pin : state.markerFields().imageBundle->both);
+        EXPECT_EQ(state.marker->groundAnchor(), state.markerFields().markerAnchor);
         // Icon only: placed by its bottom; with a label but no label anchor the placement is ignored.
         EXPECT_DOUBLE_EQ(state.marker->groundAnchor().y, i == 2 ? 1.0 : 0.5);
     }
@@ -386,7 +388,7 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
     };
     const auto state = ViewState::create(make(), f.mapView, false, false);
     state->update(make());
-    const auto first = state->imageBundle;
+    const auto first = state->markerFields().imageBundle;
     ASSERT_TRUE(first && first->both);
 
     auto next = make();
@@ -396,9 +398,9 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
     state->update(next);
     platform::setMainScreenScale(scale);
 
-    ASSERT_TRUE(state->imageBundle);
-    EXPECT_EQ(state->imageBundle != first, GetParam().redraws);
-    EXPECT_EQ(state->markerIcon, state->imageBundle->both);
+    ASSERT_TRUE(state->markerFields().imageBundle);
+    EXPECT_EQ(state->markerFields().imageBundle != first, GetParam().redraws);
+    EXPECT_EQ(state->markerFields().markerIcon, state->markerFields().imageBundle->both);
     if (!GetParam().redraws) {
         // The same pixels as a fresh drawing would give, so keeping it shows nothing stale.
         const auto fresh = ViewState::readImageBundle(next);

@@ -16,6 +16,7 @@
 #include "render/overlap_engine.hpp"
 #include "render/renderer.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_state_access.hpp"
 
 namespace {
 
@@ -23,6 +24,7 @@ using hv::HVCollisionHandling;
 using hvgm::MarkerState;
 using hvgm::OverlapEngine;
 using hvgm::ViewState;
+using testing_support::ViewStateAccess;
 using S = MarkerState;
 
 platform::ImagePtr image(double w, double h) {
@@ -39,10 +41,10 @@ class OverlapEngineTest : public ::testing::Test {
         hv::HVViewModel model;
         model.id = id;
         auto v = ViewState::create(model, f.mapView, false, false);
-        v->imageBundle =
+        ViewStateAccess::marker(*v).imageBundle =
             hvgm::IconLabelBundle::make(image(20, 20), image(40, 10), hvgm::HVLabelPosition::labelRightOfIcon);
-        v->markerPosition = f.mapView->projection().coordinateForPoint({x, y});
-        v->poiArea = area;
+        ViewStateAccess::marker(*v).markerPosition = f.mapView->projection().coordinateForPoint({x, y});
+        ViewStateAccess::marker(*v).poiArea = area;
         v->setMarkerState(state);
         return v;
     }
@@ -109,13 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OverlapEngineTest, ForcedMarkersAreNeverDemoted) {
     auto a = view("a", 100, 100, S::VISIBLE_ICON_LABEL, 50);
     auto b = view("b", 105, 100, S::VISIBLE_ICON_LABEL, 5);
-    a->forceRender = true;
-    b->forceRender = true;
+    ViewStateAccess::marker(*a).forceRender = true;
+    ViewStateAccess::marker(*b).forceRender = true;
     for (int policy : {1, 2, 3}) run({a, b}, static_cast<HVCollisionHandling>(policy));
     EXPECT_EQ(a->markerState(), S::VISIBLE_ICON_LABEL);
     EXPECT_EQ(b->markerState(), S::VISIBLE_ICON_LABEL);
 
-    b->forceRender = false;
+    ViewStateAccess::marker(*b).forceRender = false;
     run({a, b}, HVCollisionHandling::hide);
     EXPECT_EQ(a->markerState(), S::VISIBLE_ICON_LABEL);  // larger, but forced
     EXPECT_EQ(b->markerState(), S::INVISIBLE);
@@ -126,9 +128,9 @@ TEST_F(OverlapEngineTest, ForcedMarkersAreNeverDemoted) {
 TEST_F(OverlapEngineTest, TiesKeepTheCandidate) {
     auto first = view("first", 100, 100, S::VISIBLE_ICON);
     auto second = view("second", 105, 100, S::VISIBLE_ICON);
-    first->markerPosition->longitude = second->markerPosition->longitude;
-    first->infoWindowText = "Caf\u00e9";
-    second->infoWindowText = "Cafe\u0301";
+    ViewStateAccess::marker(*first).markerPosition->longitude = second->markerFields().markerPosition->longitude;
+    ViewStateAccess::marker(*first).infoWindowText = "Caf\u00e9";
+    ViewStateAccess::marker(*second).infoWindowText = "Cafe\u0301";
     run({first, second}, HVCollisionHandling::hide);
     EXPECT_EQ(first->markerState(), S::INVISIBLE);
     EXPECT_EQ(second->markerState(), S::VISIBLE_ICON);
@@ -136,8 +138,8 @@ TEST_F(OverlapEngineTest, TiesKeepTheCandidate) {
     // Texts that differ decide: the smaller text is kept.
     auto a = view("a", 300, 300, S::VISIBLE_ICON);
     auto b = view("b", 305, 300, S::VISIBLE_ICON);
-    a->infoWindowText = "Bakery";
-    b->infoWindowText = "Arcade";
+    ViewStateAccess::marker(*a).infoWindowText = "Bakery";
+    ViewStateAccess::marker(*b).infoWindowText = "Arcade";
     run({a, b}, HVCollisionHandling::hide);
     EXPECT_EQ(a->markerState(), S::INVISIBLE);
     EXPECT_EQ(b->markerState(), S::VISIBLE_ICON);
@@ -154,9 +156,10 @@ TEST_F(OverlapEngineTest, TextsWithAnEmbeddedNulAreComparedWhole) {
         // Visited first and tied on everything but the text, so only the text keeps it.
         auto visiting = view("visiting" + std::to_string(y), 100, y, S::VISIBLE_ICON);
         auto candidate = view("candidate" + std::to_string(y), 105, y, S::VISIBLE_ICON);
-        visiting->markerPosition->longitude = candidate->markerPosition->longitude;
-        visiting->infoWindowText = c.kept;
-        candidate->infoWindowText = c.demoted;
+        ViewStateAccess::marker(*visiting).markerPosition->longitude =
+            candidate->markerFields().markerPosition->longitude;
+        ViewStateAccess::marker(*visiting).infoWindowText = c.kept;
+        ViewStateAccess::marker(*candidate).infoWindowText = c.demoted;
         run({visiting, candidate}, HVCollisionHandling::hide);
         EXPECT_EQ(visiting->markerState(), S::VISIBLE_ICON);
         EXPECT_EQ(candidate->markerState(), S::INVISIBLE);
@@ -199,8 +202,10 @@ TEST_F(OverlapEngineTest, CameraMovingDuringARunDoesNotHideAMarkerThatOverlapsNo
 TEST_F(OverlapEngineTest, CrossingMarkersWithoutCornersInsideAreNotFound) {
     auto wide = view("wide", 100, 100, S::VISIBLE_ICON);
     auto tall = view("tall", 100, 100, S::VISIBLE_ICON);
-    wide->imageBundle = hvgm::IconLabelBundle::make(image(80, 4), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
-    tall->imageBundle = hvgm::IconLabelBundle::make(image(4, 80), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+    ViewStateAccess::marker(*wide).imageBundle =
+        hvgm::IconLabelBundle::make(image(80, 4), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+    ViewStateAccess::marker(*tall).imageBundle =
+        hvgm::IconLabelBundle::make(image(4, 80), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
     wide->setMarkerState(S::VISIBLE_ICON);
     tall->setMarkerState(S::VISIBLE_ICON);
     run({wide, tall}, HVCollisionHandling::hide);
@@ -319,12 +324,14 @@ TEST_P(OverlapHidingTest, HidingMatchesAPairwiseSearch) {
         double x = 50 + next(100000) * c.spread / 100000, y = 50 + next(100000) * c.spread / 100000;
         if (c.outliers && i % 97 == 0) x += 5000.0 * (1 + i % 3);
         auto v = view("m" + std::to_string(i), x, y, S::VISIBLE_ICON, areas[i]);
-        v->imageBundle = hvgm::IconLabelBundle::make(sizes[next(16) == 0 ? 3 : next(3)], nullptr,
-                                                     hvgm::HVLabelPosition::labelRightOfIcon);
+        ViewStateAccess::marker(*v).imageBundle = hvgm::IconLabelBundle::make(
+            sizes[next(16) == 0 ? 3 : next(3)], nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
         v->setMarkerState(S::VISIBLE_ICON);
         views.push_back(v);
     }
-    if (c.nonFinite) views[c.markers / 2]->markerPosition->latitude = std::numeric_limits<double>::quiet_NaN();
+    if (c.nonFinite)
+        ViewStateAccess::marker(*views[c.markers / 2]).markerPosition->latitude =
+            std::numeric_limits<double>::quiet_NaN();
 
     // The pairwise search, on the boxes as they stand before the run.
     std::vector<std::optional<std::array<float, 4>>> boxes;

@@ -15,6 +15,7 @@
 #include "tests/render/marker_image_support.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -22,15 +23,7 @@ using hvgm::Renderer;
 using namespace std::chrono_literals;
 
 // A view model whose marker shows an icon, so that its view state puts a marker on the map.
-hv::HVViewModelPtr model(const std::string& id) {
-    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
-    auto m = std::make_shared<hv::HVViewModel>();
-    m->id = id;
-    m->marker.emplace();
-    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
-    m->data[hv::HVModelData::icon] = icon;
-    return m;
-}
+hv::HVViewModelPtr model(const std::string& id) { return testing_support::iconMarkerModel(id, {52.5, 13.4}); }
 
 std::vector<hv::HVViewModelPtr> models(const std::string& prefix, int count, int first = 0) {
     std::vector<hv::HVViewModelPtr> out;
@@ -128,11 +121,11 @@ TEST_F(RendererTest, ModelThatComesBackWithinTheGraceKeepsItsViewState) {
     const auto marker = first->marker;
     push(models("a", 1));
     clock.advance(9.0);
-    const double before = first->lastTimeTag;
+    const double before = first->lastTimeTag();
     push(models("a", 2));
     EXPECT_EQ(renderer->views().at("a1"), first);
     EXPECT_EQ(first->marker, marker);
-    EXPECT_GT(first->lastTimeTag, before);  // updated, not created again
+    EXPECT_GT(first->lastTimeTag(), before);  // updated, not created again
 }
 
 // An id pushed twice in one push must still get one view state.
@@ -199,20 +192,17 @@ TEST_F(RendererTest, ConcurrentPushesEndWithTheLastForcedPush) {
 // view state puts two overlays on the map.
 hv::HVViewModelPtr labelledModel(int n, const std::string& label) {
     using K = hv::HVModelPropertyKey;
-    auto m = std::make_shared<hv::HVViewModel>(*model("v" + std::to_string(n)));
-    const double lat = 52.5 + n * 1e-4;
-    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(lat, 13.4)};
     using marker_image_support::with;
-    m->marker->properties =
-        with(with(marker_image_support::plainLabel(label), K::markerIconPlacement, std::string("bottom")),
-             K::labelAnchor, std::string(n % 2 ? "top" : "left"));
-    m->showInfoWindow = n == 7;
-    m->polygon.emplace();
-    m->polygon->properties = {{K::polygonArea, 10.0 + n}};
-    m->polygon->geometry = {
-        hv::GeoJsonGeometryType::Polygon,
-        std::vector<std::vector<hv::HVPoint>>{{{lat, 13.4}, {lat, 13.41}, {lat + 1e-5, 13.41}, {lat, 13.4}}}};
-    return m;
+    const double lat = 52.5 + n * 1e-4;
+    return testing_support::ViewModelBuilder("v" + std::to_string(n))
+        .marker({lat, 13.4})
+        .icon()
+        .markerProperties(
+            with(with(marker_image_support::plainLabel(label), K::markerIconPlacement, std::string("bottom")),
+                 K::labelAnchor, std::string(n % 2 ? "top" : "left")))
+        .showInfoWindow(n == 7)
+        .polygon({{{lat, 13.4}, {lat, 13.41}, {lat + 1e-5, 13.41}, {lat, 13.4}}}, {{K::polygonArea, 10.0 + n}})
+        .share();
 }
 
 // Everything the map shows, overlay by overlay in the map's order.

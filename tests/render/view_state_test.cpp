@@ -16,6 +16,7 @@
 #include "render/z_index.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_state_access.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ using hvgm::PolygonState;
 using hvgm::StateOperation;
 using hvgm::ViewState;
 using platform::Coordinate;
+using testing_support::ViewStateAccess;
 
 platform::ImagePtr solidImage(double w, double h) {
     return platform::Image::render({w, h}, 2.0, [](cairo_t*) {});
@@ -65,9 +67,9 @@ TEST_F(ViewStateTest, NewStateRenderedBeforeAnyUpdateChangesNothing) {
 // Recording the same kind twice must leave one operation, reading the latest field value.
 TEST_F(ViewStateTest, LaterRecordingOfAKindReplacesTheEarlierOne) {
     auto state = makeState();
-    state->markerPosition = Coordinate{1, 1};
+    ViewStateAccess::marker(*state).markerPosition = Coordinate{1, 1};
     state->record(StateOperation::MARKER_POSITION);
-    state->markerPosition = Coordinate{2, 2};
+    ViewStateAccess::marker(*state).markerPosition = Coordinate{2, 2};
     state->record(StateOperation::MARKER_POSITION);
     EXPECT_EQ(state->deltaOperations.size(), 1u);
     state->render();
@@ -80,16 +82,16 @@ TEST_F(ViewStateTest, SecondRenderWithoutUpdateSetsNothingThatIsCompared) {
     auto state = makeState();
     auto bundle = std::make_shared<const hvgm::IconLabelBundle>(solidImage(20, 30), nullptr,
                                                                 hvgm::HVLabelPosition::labelRightOfIcon);
-    state->imageBundle = bundle;
+    ViewStateAccess::marker(*state).imageBundle = bundle;
     state->setMarkerState(MarkerState::VISIBLE_ICON);
-    state->markerPosition = Coordinate{52.5, 13.4};
-    state->markerAnchor = {0.25, 0.75};
-    state->shouldShowInfoWindow = true;
-    state->InfoWindowAnchorPoint = platform::Point{0.1, 0.0};
-    state->polygonState = PolygonState::VISIBLE;
-    state->polygonGeometries = std::vector{square(52.5, 13.4)};
+    ViewStateAccess::marker(*state).markerPosition = Coordinate{52.5, 13.4};
+    ViewStateAccess::marker(*state).markerAnchor = {0.25, 0.75};
+    ViewStateAccess::marker(*state).shouldShowInfoWindow = true;
+    ViewStateAccess::marker(*state).InfoWindowAnchorPoint = platform::Point{0.1, 0.0};
+    ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
+    ViewStateAccess::polygon(*state).geometries = std::vector{square(52.5, 13.4)};
     state->setModel2DState(Model2DState::VISIBLE);
-    state->model2DPosition = Coordinate{52.5, 13.4};
+    ViewStateAccess::model2D(*state).model2DPosition = Coordinate{52.5, 13.4};
     for (auto op : {StateOperation::MARKER_POSITION, StateOperation::MARKER_ANCHOR, StateOperation::INFO_WINDOW,
                     StateOperation::POLYGON_GEOMETRY, StateOperation::MODEL2D_POSITION})
         state->record(op);
@@ -114,14 +116,14 @@ TEST_F(ViewStateTest, SecondRenderWithoutUpdateSetsNothingThatIsCompared) {
 // remove() must take every object off and forget what was recorded.
 TEST_F(ViewStateTest, RemoveTakesEverythingOffAndLaterRenderChangesNothing) {
     auto state = makeState();
-    state->imageBundle = std::make_shared<const hvgm::IconLabelBundle>(solidImage(10, 10), nullptr,
-                                                                       hvgm::HVLabelPosition::labelRightOfIcon);
+    ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
+        solidImage(10, 10), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
     state->setMarkerState(MarkerState::VISIBLE_ICON);
-    state->polygonState = PolygonState::VISIBLE;
-    state->polygonGeometries = std::vector{square(0, 0), square(1, 1)};
+    ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
+    ViewStateAccess::polygon(*state).geometries = std::vector{square(0, 0), square(1, 1)};
     state->record(StateOperation::POLYGON_GEOMETRY);
-    state->floorPlanState = PolygonState::VISIBLE;
-    state->floorPlanGeometries = std::vector{square(2, 2)};
+    ViewStateAccess::floorPlan(*state).state = PolygonState::VISIBLE;
+    ViewStateAccess::floorPlan(*state).geometries = std::vector{square(2, 2)};
     state->record(StateOperation::FLOORPLAN_GEOMETRY);
     state->setModel2DState(Model2DState::VISIBLE);
     state->render();
@@ -137,13 +139,13 @@ TEST_F(ViewStateTest, RemoveTakesEverythingOffAndLaterRenderChangesNothing) {
 
 TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
     auto state = makeState();
-    state->imageBundle = std::make_shared<const hvgm::IconLabelBundle>(solidImage(20, 30), nullptr,
-                                                                       hvgm::HVLabelPosition::labelRightOfIcon);
+    ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
+        solidImage(20, 30), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
     EXPECT_FALSE(state->screenRect());  // UNDEFINED
     state->setMarkerState(MarkerState::VISIBLE_ICON);
-    state->markerAnchor = {0.5, 1.0};
+    ViewStateAccess::marker(*state).markerAnchor = {0.5, 1.0};
     f.mapView->setCamera({{52.5, 13.4}, 15.0f, 0, 0});
-    state->markerPosition = f.mapView->projection().coordinateForPoint({100, 200});
+    ViewStateAccess::marker(*state).markerPosition = f.mapView->projection().coordinateForPoint({100, 200});
     const auto rect = state->screenRect();
     ASSERT_TRUE(rect);
     EXPECT_NEAR(rect->origin.x, 90, 1e-6);
@@ -153,10 +155,10 @@ TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
     state->setMarkerState(MarkerState::INVISIBLE);
     EXPECT_FALSE(state->screenRect());
     // Icon and label without a combined image: nothing to measure.
-    state->imageBundle =
+    ViewStateAccess::marker(*state).imageBundle =
         std::make_shared<const hvgm::IconLabelBundle>(nullptr, nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
     state->setMarkerState(MarkerState::VISIBLE_ICON_LABEL);
-    state->markerIcon = solidImage(5, 5);
+    ViewStateAccess::marker(*state).markerIcon = solidImage(5, 5);
     EXPECT_FALSE(state->screenRect());
 }
 
@@ -164,10 +166,10 @@ TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
 // default pin.
 TEST_F(ViewStateTest, VisibleMarkerWithoutIconGetsAnEmptyImage) {
     auto state = makeState();
-    state->imageBundle = std::make_shared<const hvgm::IconLabelBundle>(nullptr, solidImage(30, 10),
-                                                                       hvgm::HVLabelPosition::labelRightOfIcon);
+    ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
+        nullptr, solidImage(30, 10), hvgm::HVLabelPosition::labelRightOfIcon);
     state->setMarkerState(MarkerState::VISIBLE_ICON);
-    EXPECT_EQ(state->markerIcon, nullptr);
+    EXPECT_EQ(state->markerFields().markerIcon, nullptr);
     state->render();
     ASSERT_NE(state->marker->icon(), nullptr);
     EXPECT_EQ(state->marker->icon()->size(), (platform::Size{0, 0}));
@@ -187,16 +189,16 @@ TEST_F(ViewStateTest, InfoWindowNeverTouchesAnotherMarkersSelection) {
     state->render();  // shouldShowInfoWindow false
     EXPECT_EQ(f.mapView->selectedMarker(), other);
 
-    state->shouldShowInfoWindow = true;
-    state->InfoWindowAnchorPoint = platform::Point{0.2, 0.0};
+    ViewStateAccess::marker(*state).shouldShowInfoWindow = true;
+    ViewStateAccess::marker(*state).InfoWindowAnchorPoint = platform::Point{0.2, 0.0};
     state->render();
     EXPECT_EQ(f.mapView->selectedMarker(), state->marker);
     // Already selected: a changed anchor is not applied again.
-    state->InfoWindowAnchorPoint = platform::Point{0.9, 0.0};
+    ViewStateAccess::marker(*state).InfoWindowAnchorPoint = platform::Point{0.9, 0.0};
     state->render();
     EXPECT_EQ(state->marker->infoWindowAnchor(), (platform::Point{0.2, 0.0}));
 
-    state->shouldShowInfoWindow = false;
+    ViewStateAccess::marker(*state).shouldShowInfoWindow = false;
     state->render();
     EXPECT_EQ(f.mapView->selectedMarker(), nullptr);
 }
@@ -205,12 +207,12 @@ TEST_F(ViewStateTest, InfoWindowNeverTouchesAnotherMarkersSelection) {
 TEST_F(ViewStateTest, GeometryAddsPolygonsForNewPathsOnly) {
     auto state = makeState();
     const auto a = square(0, 0), b = square(1, 1), c = square(2, 2);
-    state->polygonState = PolygonState::VISIBLE;
-    state->poiArea = 100;
-    state->polygonGeometries = std::vector{a, b};
+    ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
+    ViewStateAccess::marker(*state).poiArea = 100;
+    ViewStateAccess::polygon(*state).geometries = std::vector{a, b};
     state->record(StateOperation::POLYGON_GEOMETRY);
     state->render();
-    state->polygonGeometries = std::vector{b, c};
+    ViewStateAccess::polygon(*state).geometries = std::vector{b, c};
     state->render();
     ASSERT_EQ(state->polygons.size(), 3u);
     for (const auto& p : state->polygons) {
@@ -219,23 +221,23 @@ TEST_F(ViewStateTest, GeometryAddsPolygonsForNewPathsOnly) {
         EXPECT_EQ(p->fillColor(), (platform::Color{1, 0, 0, 0}));  // no colour given: transparent red
         EXPECT_EQ(p->strokeWidth(), 0.0);
     }
-    state->polygonGeometries = std::vector<gms::MutablePath>{};
+    ViewStateAccess::polygon(*state).geometries = std::vector<gms::MutablePath>{};
     state->render();
-    state->polygonGeometries.reset();
+    ViewStateAccess::polygon(*state).geometries.reset();
     state->render();
     EXPECT_EQ(state->polygons.size(), 3u);
 
     auto twice = makeState();
-    twice->polygonState = PolygonState::VISIBLE;
-    twice->polygonGeometries = std::vector{a, a};
+    ViewStateAccess::polygon(*twice).state = PolygonState::VISIBLE;
+    ViewStateAccess::polygon(*twice).geometries = std::vector{a, a};
     twice->record(StateOperation::POLYGON_GEOMETRY);
     twice->render();
     EXPECT_EQ(twice->polygons.size(), 1u);
 
     // A non-finite area has no z-index: nothing is added.
     auto nan = makeState();
-    nan->poiArea = std::numeric_limits<double>::quiet_NaN();
-    nan->polygonGeometries = std::vector{a};
+    ViewStateAccess::marker(*nan).poiArea = std::numeric_limits<double>::quiet_NaN();
+    ViewStateAccess::polygon(*nan).geometries = std::vector{a};
     nan->record(StateOperation::POLYGON_GEOMETRY);
     nan->render();
     EXPECT_TRUE(nan->polygons.empty());
@@ -245,10 +247,10 @@ TEST_F(ViewStateTest, GeometryAddsPolygonsForNewPathsOnly) {
 // out the view state as user data (floor plans get none).
 TEST_F(ViewStateTest, PolygonAttributesAndVisibilityReachEveryPolygon) {
     auto state = makeState();
-    state->polygonState = PolygonState::INVISIBLE;
-    state->polygonGeometries = std::vector{square(0, 0)};
-    state->polygonFillColor = platform::Color{0, 1, 0, 0.5};
-    state->polygonClickable = true;
+    ViewStateAccess::polygon(*state).state = PolygonState::INVISIBLE;
+    ViewStateAccess::polygon(*state).geometries = std::vector{square(0, 0)};
+    ViewStateAccess::polygon(*state).fillColor = platform::Color{0, 1, 0, 0.5};
+    ViewStateAccess::polygon(*state).clickable = true;
     for (auto op :
          {StateOperation::POLYGON_GEOMETRY, StateOperation::POLYGON_VISIBILITY, StateOperation::POLYGON_FILL_COLOR,
           StateOperation::POLYGON_CLICKABLE, StateOperation::POLYGON_STROKE_WIDTH})
@@ -261,12 +263,12 @@ TEST_F(ViewStateTest, PolygonAttributesAndVisibilityReachEveryPolygon) {
     EXPECT_TRUE(p->tappable());
     EXPECT_EQ(p->fillColor(), (platform::Color{0, 1, 0, 0.5}));
     EXPECT_TRUE(std::holds_alternative<std::weak_ptr<gms::UserObject>>(p->userData()));
-    state->polygonState = PolygonState::VISIBLE;
+    ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
     state->render();
     EXPECT_EQ(p->map(), f.mapView);
 
-    state->floorPlanState = PolygonState::VISIBLE;
-    state->floorPlanGeometries = std::vector{square(5, 5)};
+    ViewStateAccess::floorPlan(*state).state = PolygonState::VISIBLE;
+    ViewStateAccess::floorPlan(*state).geometries = std::vector{square(5, 5)};
     state->record(StateOperation::FLOORPLAN_GEOMETRY);
     state->record(StateOperation::FLOORPLAN_VISIBILITY);
     state->render();
@@ -283,9 +285,9 @@ TEST_F(ViewStateTest, OneRenderCompletesNewPolygonsWhateverTheRecordingOrder) {
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "geometry recorded first" : "geometry recorded last");
         auto state = makeState();
-        state->polygonState = PolygonState::VISIBLE;
-        state->polygonGeometries = std::vector{square(0, 0)};
-        state->polygonClickable = true;
+        ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
+        ViewStateAccess::polygon(*state).geometries = std::vector{square(0, 0)};
+        ViewStateAccess::polygon(*state).clickable = true;
         if (reversed)
             for (auto it = kinds.rbegin(); it != kinds.rend(); ++it) state->record(*it);
         else
@@ -304,10 +306,10 @@ TEST_F(ViewStateTest, OneRenderCompletesNewPolygonsWhateverTheRecordingOrder) {
 TEST_F(ViewStateTest, Model2DImageLaysTheOverlayOverItsSizeOnTheGround) {
     auto state = makeState();
     auto image = solidImage(8, 8);
-    state->model2DPosition = Coordinate{0, 0};
-    state->model2DWidthMeters = 100;
-    state->model2DHeightMeters = 50;
-    state->model2DImage = image;
+    ViewStateAccess::model2D(*state).model2DPosition = Coordinate{0, 0};
+    ViewStateAccess::model2D(*state).model2DWidthMeters = 100;
+    ViewStateAccess::model2D(*state).model2DHeightMeters = 50;
+    ViewStateAccess::model2D(*state).model2DImage = image;
     state->record(StateOperation::MODEL2D_IMAGE);
     state->render();
     const auto& bounds = state->overlay2D->bounds();
@@ -318,8 +320,8 @@ TEST_F(ViewStateTest, Model2DImageLaysTheOverlayOverItsSizeOnTheGround) {
     EXPECT_EQ(state->overlay2D->icon(), image);
     EXPECT_EQ(state->overlay2D->zIndex(), 1205000);
 
-    state->model2DPosition.reset();
-    state->poiArea = std::numeric_limits<double>::infinity();
+    ViewStateAccess::model2D(*state).model2DPosition.reset();
+    ViewStateAccess::marker(*state).poiArea = std::numeric_limits<double>::infinity();
     state->render();
     EXPECT_FALSE(state->overlay2D->bounds());
     EXPECT_EQ(state->overlay2D->zIndex(), 1205000);  // a non-finite area keeps the z-index

@@ -26,6 +26,7 @@
 #include "tests/support/captured_log.hpp"
 #include "tests/route/animator_fixture.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -43,13 +44,7 @@ const platform::Color kSecondary{0.9, 0.3, 0.1, 1};
 double eastDegrees(double metres) { return metres / 6371009.0 * 180.0 / M_PI; }
 
 hv::HVViewModelPtr markerModel(const std::string& id, Coordinate at) {
-    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
-    auto m = std::make_shared<hv::HVViewModel>();
-    m->id = id;
-    m->marker.emplace();
-    m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
-    m->data[hv::HVModelData::icon] = icon;
-    return m;
+    return testing_support::iconMarkerModel(id, at);
 }
 
 const std::vector<Coordinate> kLine{{52.50, 13.40}, {52.51, 13.40}, {52.51, 13.42}, {52.52, 13.42}};

@@ -1,0 +1,98 @@
+#pragma once
+
+// View models put together feature by feature, for the tests and the benchmarks alike. Header
+// only, so that the benchmarks can use it without the test libraries.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/base/coordinate.hpp"
+#include "platform/core/hv_view_model.hpp"
+#include "platform/graphics/image.hpp"
+
+namespace testing_support {
+
+using Properties = std::unordered_map<hv::HVModelPropertyKey, hv::HVPropertyValue>;
+using Rings = std::vector<std::vector<hv::HVPoint>>;
+
+/// A blank 16 × 16 point icon, one for the whole process.
+inline const platform::ImagePtr& blankIcon() {
+    static const auto icon = platform::Image::render({16, 16}, 2.0, [](cairo_t*) {});
+    return icon;
+}
+
+/// Builds one view model: a marker, an area polygon, a floor-plan extrusion and a 2D model, each
+/// only when asked for.
+class ViewModelBuilder {
+  public:
+    explicit ViewModelBuilder(std::string id) { model_.id = std::move(id); }
+
+    /// A marker feature placed on `at`.
+    ViewModelBuilder& marker(platform::Coordinate at) {
+        featureOf(model_.marker).geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+        return *this;
+    }
+    /// The marker's properties, replacing those it has (a label, its style, its placement...).
+    ViewModelBuilder& markerProperties(Properties properties) {
+        featureOf(model_.marker).properties = std::move(properties);
+        return *this;
+    }
+    ViewModelBuilder& markerProperty(hv::HVModelPropertyKey key, hv::HVPropertyValue value) {
+        featureOf(model_.marker).properties[key] = std::move(value);
+        return *this;
+    }
+    /// The marker's icon.
+    ViewModelBuilder& icon(platform::ImagePtr image = blankIcon()) {
+        model_.data[hv::HVModelData::icon] = std::move(image);
+        return *this;
+    }
+    /// An area polygon with these rings (outer first) and properties (its area, colours...).
+    ViewModelBuilder& polygon(Rings rings, Properties properties = {}) {
+        setPolygon(model_.polygon, std::move(rings), std::move(properties));
+        return *this;
+    }
+    /// A floor-plan extrusion with these rings and properties.
+    ViewModelBuilder& floorPlan(Rings rings, Properties properties = {}) {
+        setPolygon(model_.floorPlanExtrusion, std::move(rings), std::move(properties));
+        return *this;
+    }
+    /// A 2D model of `image` whose south-west corner is `at`.
+    ViewModelBuilder& model2D(platform::Coordinate at, platform::ImagePtr image, Properties properties = {}) {
+        auto& feature = featureOf(model_.model2D);
+        feature.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
+        feature.properties = std::move(properties);
+        model_.data[hv::HVModelData::model2D] = std::move(image);
+        return *this;
+    }
+    ViewModelBuilder& showInfoWindow(bool shown = true) {
+        model_.showInfoWindow = shown;
+        return *this;
+    }
+
+    hv::HVViewModel build() const { return model_; }
+    hv::HVViewModelPtr share() const { return std::make_shared<hv::HVViewModel>(model_); }
+
+  private:
+    static hv::HVViewModelFeature& featureOf(std::optional<hv::HVViewModelFeature>& feature) {
+        if (!feature) feature.emplace();
+        return *feature;
+    }
+    static void setPolygon(std::optional<hv::HVViewModelFeature>& feature, Rings rings, Properties properties) {
+        auto& f = featureOf(feature);
+        f.geometry = {hv::GeoJsonGeometryType::Polygon, std::move(rings)};
+        f.properties = std::move(properties);
+    }
+
+    hv::HVViewModel model_;
+};
+
+/// A marker showing the blank icon on `at`: its view state puts one marker on the map.
+inline hv::HVViewModelPtr iconMarkerModel(const std::string& id, platform::Coordinate at) {
+    return ViewModelBuilder(id).marker(at).icon().share();
+}
+
+}  // namespace testing_support
