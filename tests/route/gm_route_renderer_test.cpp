@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <future>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,8 +23,8 @@
 #include "render/view_state.hpp"
 #include "route/easing.hpp"
 #include "route/value_animator.hpp"
-#include "tests/support/captured_log.hpp"
 #include "tests/route/animator_fixture.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/view_model_builder.hpp"
 
