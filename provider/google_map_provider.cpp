@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/hv_halvora.hpp"
+#include "platform/dispatch/apply_on_main.hpp"
 #include "platform/dispatch/main_queue.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "provider/gm_camera_operator.hpp"
@@ -97,12 +98,10 @@ void GoogleMapProvider::setTileProvider(std::shared_ptr<hv::HVTileProvider> tile
     }
     // The queued hand-over must not keep the provider's parts alive, nor reach them once the
     // provider is gone.
-    std::weak_ptr<ProviderComponents> components = components_;
-    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
-        dispatcher.main().post([components, tileProvider = std::move(tileProvider)]() mutable {
-            if (const auto live = components.lock()) live->replaceTileLayer(std::move(tileProvider));
-        });
-    });
+    platform::applyOnMain(dispatcher_, std::weak_ptr(components_),
+                          [tileProvider = std::move(tileProvider)](ProviderComponents& components) mutable {
+                              components.replaceTileLayer(std::move(tileProvider));
+                          });
 }
 
 std::shared_ptr<GMTileProvider> GoogleMapProvider::tileLayer() const { return components_->tileLayer(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/dispatch/dispatcher.hpp"
+#include "platform/dispatch/apply_on_main.hpp"
 #include "platform/mapsdk/marker.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/label_image.hpp"
@@ -108,12 +108,9 @@ platform::Point ViewState::iconLabelPlacementAnchor(const hv::HVViewModelFeature
 // The marker's info-window anchor is set on the main queue directly, not recorded: it follows
 // every update at once, also of markers whose info window is not shown.
 void ViewState::sendInfoWindowAnchor(platform::Point anchor) {
-    // Held weakly by the queued work: a view state dropped meanwhile needs no anchor.
-    dispatcher_.use([&](platform::Dispatcher& dispatcher) {
-        dispatcher.main().post([weak = weak_from_this(), anchor] {
-            if (const auto self = weak.lock()) self->marker->setInfoWindowAnchor(anchor);
-        });
-    });
+    // A view state dropped meanwhile needs no anchor.
+    platform::applyOnMain(dispatcher_, weak_from_this(),
+                          [anchor](ViewState& self) { self.marker->setInfoWindowAnchor(anchor); });
 }
 
 MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {

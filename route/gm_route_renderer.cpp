@@ -9,6 +9,7 @@
 #include "platform/core/hv_geo_bounds.hpp"
 #include "platform/core/hv_geometry_utils.hpp"
 #include "platform/core/hv_log.hpp"
+#include "platform/dispatch/apply_on_main.hpp"
 #include "platform/dispatch/serial_queue.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
@@ -142,11 +143,11 @@ void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
     gms::MutablePath linePath = animate ? path : std::move(path);
     // Checked again on the main thread: a clear or apply that came after the check above has
     // already queued its own work there, and a line drawn after it would outlive it.
-    postToMain([weak, linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth,
-                generation = route->generation]() mutable {
-        const auto self = weak.lock();
-        if (self && self->isCurrent(generation)) self->drawRoutePolyline(std::move(linePath), color, width);
-    });
+    platform::applyOnMain(dispatcher_, weak,
+                          [linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth,
+                           generation = route->generation](GMRouteRenderer& self) mutable {
+                              if (self.isCurrent(generation)) self.drawRoutePolyline(std::move(linePath), color, width);
+                          });
 
     {
         std::lock_guard guard(mutex_);
@@ -154,8 +155,8 @@ void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
     }
     if (animate) startAnimation(path, *route);
 
-    postToMain([weak, route, generation = route->generation] {
-        if (const auto self = weak.lock()) self->drawRouteMarkers(route, generation);
+    platform::applyOnMain(dispatcher_, weak, [route, generation = route->generation](GMRouteRenderer& self) {
+        self.drawRouteMarkers(route, generation);
     });
 }
 
@@ -209,17 +210,15 @@ void GMRouteRenderer::clear() {
         animationSerial_ = 0;
         ++generation_;
     }
-    postToMain([weak = weak_from_this()] {
-        const auto self = weak.lock();
-        if (!self) return;
-        if (self->polyline_) self->polyline_->setMap(nullptr);
-        if (self->animationPolyline_) self->animationPolyline_->setMap(nullptr);
-        self->polyline_.reset();
-        self->animationPolyline_.reset();
+    platform::applyOnMain(dispatcher_, weak_from_this(), [](GMRouteRenderer& self) {
+        if (self.polyline_) self.polyline_->setMap(nullptr);
+        if (self.animationPolyline_) self.animationPolyline_->setMap(nullptr);
+        self.polyline_.reset();
+        self.animationPolyline_.reset();
         std::vector<std::shared_ptr<ViewState>> old;
         {
-            std::lock_guard guard(self->mutex_);
-            old.swap(self->views_);
+            std::lock_guard guard(self.mutex_);
+            old.swap(self.views_);
         }
         for (const auto& view : old) view->remove();
     });
@@ -283,9 +282,7 @@ void GMRouteRenderer::animationPath(const std::shared_ptr<const Animation>& anim
     // frame is its animation's last, so no newer frame of the same animation can replace it.
     const bool lastFrame = !animation->repeating && value == 1.0;
     if (pendingPath_.put({animation, animation->route.pathAt(value), lastFrame})) {
-        postToMain([weak = weak_from_this()] {
-            if (const auto self = weak.lock()) self->drawProgress();
-        });
+        platform::applyOnMain(dispatcher_, weak_from_this(), [](GMRouteRenderer& self) { self.drawProgress(); });
     }
 }
 
@@ -425,9 +422,7 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
                                     std::string("Route camera fit ignored: its ") + bad + " is not finite.");
             return;
         }
-        map->dispatcher().main().post([weak, camera] {
-            if (const auto map = weak.lock()) map->animate(camera);
-        });
+        platform::applyOnMain(map->dispatcher().main(), weak, [camera](gms::MapView& map) { map.animate(camera); });
     };
     if (platform::isMainThread()) {
         fit();
