@@ -147,7 +147,7 @@ void LabelImage(benchmark::State& state) {
     std::vector<hv::HVViewModel> models;
     for (const auto& text : texts()) models.push_back(labelModel(text, state.range(0), state.range(1)));
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(models[i++ % models.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(models[i++ % models.size()], 2.0));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LabelImage)->ArgNames({"halo", "blur"})->Args({0, 0})->Args({20, 0})->Args({20, 2})->Args({40, 6});
@@ -192,16 +192,16 @@ void HostileLabel(benchmark::State& state) {
     double plainSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(model));
+        benchmark::DoNotOptimize(hvgm::labelImage(model, 2.0));
         const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(plain));
+        benchmark::DoNotOptimize(hvgm::labelImage(plain, 2.0));
         const auto t2 = std::chrono::steady_clock::now();
         hostileSeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["ratio_to_plain"] = plainSeconds > 0 ? hostileSeconds / plainSeconds : 0;
     state.counters["hostile_ms"] = 1000.0 * hostileSeconds / static_cast<double>(state.iterations());
-    const auto image = hvgm::labelImage(model);
+    const auto image = hvgm::labelImage(model, 2.0);
     state.counters["pixels"] = image ? static_cast<double>(image->pixelWidth()) * image->pixelHeight() : 0.0;
 }
 BENCHMARK(HostileLabel)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -222,7 +222,7 @@ void LabelVsFloors(benchmark::State& state) {
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(floors().render(texts()[k]));
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(models[k]));
+        benchmark::DoNotOptimize(hvgm::labelImage(models[k], 2.0));
         const auto t3 = Clock::now();
         layout += t1 - t0;
         fill += t2 - t1;
@@ -250,7 +250,7 @@ void VenueLabelsOnThreads(benchmark::State& state) {
     platform::setMainScreenScale(2.0);
     std::size_t i =
         static_cast<std::size_t>(state.thread_index()) * venue.size() / static_cast<std::size_t>(state.threads());
-    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(*venue[i++ % venue.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(*venue[i++ % venue.size()], 2.0));
     state.counters["labels_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -265,11 +265,11 @@ void ComposeIconAndLabel(benchmark::State& state) {
         cairo_fill(cr);
     });
     std::vector<platform::ImagePtr> labels;
-    for (const auto& text : texts()) labels.push_back(hvgm::labelImage(labelModel(text, 20, 2)));
+    for (const auto& text : texts()) labels.push_back(hvgm::labelImage(labelModel(text, 20, 2), 2.0));
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            hvgm::IconLabelBundle::make(icon, labels[i++ % labels.size()], hvgm::HVLabelPosition::labelRightOfIcon));
+        benchmark::DoNotOptimize(hvgm::IconLabelBundle::make(icon, labels[i++ % labels.size()],
+                                                             hvgm::HVLabelPosition::labelRightOfIcon, 2.0));
     }
     state.SetItemsProcessed(state.iterations());
 }

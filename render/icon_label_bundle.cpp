@@ -11,14 +11,15 @@ platform::Size sizeOf(const platform::ImagePtr& image) { return image ? image->s
 
 }  // namespace
 
-IconLabelBundle::IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr label, HVLabelPosition position)
+IconLabelBundle::IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr label, HVLabelPosition position,
+                                 double scale)
     : icon(std::move(icon)),
       label(std::move(label)),
       iconSize(sizeOf(this->icon)),
       labelSize(sizeOf(this->label)),
       iconOrigin(this->icon && this->label ? layoutIconLabel(iconSize, labelSize, position).iconAt
                                            : platform::Point{0.0, 0.0}),
-      both(composeImage(this->icon, this->label, position)) {}
+      both(composeImage(this->icon, this->label, position, scale)) {}
 
 IconLabelLayout layoutIconLabel(platform::Size icon, platform::Size label, HVLabelPosition position) {
     const auto [wi, hi] = icon;
@@ -52,11 +53,11 @@ IconLabelLayout layoutIconLabel(platform::Size icon, platform::Size label, HVLab
 }
 
 platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::ImagePtr& label,
-                                HVLabelPosition position) {
+                                HVLabelPosition position, double scale) {
     if (!icon) return label;
     if (!label) return icon;
     const IconLabelLayout layout = layoutIconLabel(icon->size(), label->size(), position);
-    return platform::Image::render(layout.size, platform::mainScreenScale(), [&](cairo_t* cr) {
+    return platform::Image::render(layout.size, scale, [&](cairo_t* cr) {
         icon->draw(cr, layout.iconAt);
         label->draw(cr, layout.labelAt);
     });
@@ -73,9 +74,9 @@ static_assert(kInputKeys.size() == std::tuple_size_v<decltype(MarkerImageInputs:
 
 }  // namespace
 
-bool MarkerImageInputs::matches(const hv::HVViewModel& model) const {
+bool MarkerImageInputs::matches(const hv::HVViewModel& model, double scale) const {
     if (hasMarker != model.marker.has_value()) return false;
-    if (icon != model.imageAddress(hv::HVModelData::icon) || scale != platform::mainScreenScale()) return false;
+    if (icon != model.imageAddress(hv::HVModelData::icon) || scale != this->scale) return false;
     if (!model.marker) return true;  // read from no marker, these inputs hold no properties either
     for (std::size_t i = 0; i < kInputKeys.size(); ++i) {
         const auto it = model.marker->properties.find(kInputKeys[i]);
@@ -85,7 +86,7 @@ bool MarkerImageInputs::matches(const hv::HVViewModel& model) const {
     return true;
 }
 
-MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
+MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model, double scale) {
     MarkerImageInputs inputs;
     inputs.hasMarker = model.marker.has_value();
     if (model.marker) {
@@ -95,7 +96,7 @@ MarkerImageInputs MarkerImageInputs::read(const hv::HVViewModel& model) {
         }
     }
     inputs.icon = model.imageAddress(hv::HVModelData::icon);
-    inputs.scale = platform::mainScreenScale();
+    inputs.scale = scale;
     return inputs;
 }
 

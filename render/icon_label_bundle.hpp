@@ -28,12 +28,12 @@ inline constexpr double kIconLabelGap = 3.0;
 /// it needs no lock.
 class IconLabelBundle {
   public:
-    /// Builds the bundle; `both` is `composeImage(icon, label, position)`. Any thread.
-    IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr label, HVLabelPosition position);
+    /// Builds the bundle; `both` is `composeImage(icon, label, position, scale)`. Any thread.
+    IconLabelBundle(platform::ImagePtr icon, platform::ImagePtr label, HVLabelPosition position, double scale);
 
     static std::shared_ptr<const IconLabelBundle> make(platform::ImagePtr icon, platform::ImagePtr label,
-                                                       HVLabelPosition position) {
-        return std::make_shared<const IconLabelBundle>(std::move(icon), std::move(label), position);
+                                                       HVLabelPosition position, double scale) {
+        return std::make_shared<const IconLabelBundle>(std::move(icon), std::move(label), position, scale);
     }
 
     const platform::ImagePtr icon;
@@ -55,9 +55,9 @@ using IconLabelBundlePtr = std::shared_ptr<const IconLabelBundle>;
 /// image objects) while its models match. A NaN opacity never equals itself and so always draws
 /// anew. Any thread.
 struct MarkerImageInputs {
-    static MarkerImageInputs read(const hv::HVViewModel& model);
+    static MarkerImageInputs read(const hv::HVViewModel& model, double scale);
     /// Whether `model` would read as these inputs; copies nothing.
-    bool matches(const hv::HVViewModel& model) const;
+    bool matches(const hv::HVViewModel& model, double scale) const;
 
     bool hasMarker = false;
     std::array<std::optional<hv::HVPropertyValue>, 10> properties;
@@ -76,12 +76,12 @@ struct IconLabelLayout {
 };
 IconLabelLayout layoutIconLabel(platform::Size icon, platform::Size label, HVLabelPosition position);
 
-/// Icon and label in one image, 3 points apart, laid out by `position`, rendered at
-/// `platform::mainScreenScale()` on a transparent background with fractional offsets kept.
+/// Icon and label in one image, 3 points apart, laid out by `position`, rendered at `scale`
+/// (pixels per point) on a transparent background with fractional offsets kept.
 /// With only one of the two that same image object is returned; with neither, none. An empty
 /// icon still leaves the gap beside the label. Any thread.
 platform::ImagePtr composeImage(const platform::ImagePtr& icon, const platform::ImagePtr& label,
-                                HVLabelPosition position);
+                                HVLabelPosition position, double scale);
 
 /// A 2D model's image with its extent on the ground: `widthMeters` west to east,
 /// `heightMeters` south to north.

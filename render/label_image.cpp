@@ -476,7 +476,7 @@ void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoRectangle& logical, 
 
 }  // namespace
 
-platform::ImagePtr labelImage(const hv::HVViewModel& model) {
+platform::ImagePtr labelImage(const hv::HVViewModel& model, double scale) {
     const std::optional<LabelStyle> style = readStyle(model);
     if (!style) return nullptr;
     // No line is laid out for an empty text, so it measures zero.
@@ -489,7 +489,6 @@ platform::ImagePtr labelImage(const hv::HVViewModel& model) {
                               static_cast<double>(logical.height) / PANGO_SCALE};
     if (size.width == 0 && size.height == 0) return nullptr;
 
-    const double scale = platform::mainScreenScale();
     const double pixelWidth = std::ceil(size.width * scale);
     const double pixelHeight = std::ceil(size.height * scale);
     if (pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide || pixelWidth * pixelHeight > kMaxLabelPixels) {

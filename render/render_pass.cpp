@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/core/hv_log.hpp"
+#include "platform/graphics/image.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "render/overlap_engine.hpp"
 
@@ -97,10 +98,10 @@ Task<void> Renderer::Pass::run(std::shared_ptr<Renderer> self, platform::MainQue
         // map while the pool reads the next one, so a marker's old images go as its new ones
         // arrive, and a pass holds at most two waves of images beside what the map shows.
         if (!collisions) {
-            co_await updateOnPoolApplyOnMainInWaves(renderer, main, pool, ids.groups);
+            co_await updateOnPoolApplyOnMainInWaves(renderer, main, pool, ids.groups, start->screenScale);
             co_return;
         }
-        co_await updateOnPool(main, pool, ids.groups, 0, ids.groups.size());
+        co_await updateOnPool(main, pool, ids.groups, 0, ids.groups.size(), start->screenScale);
         co_await addCreatedViewsOnMain(renderer, main, ids.groups);
     }
     const ViewList list = co_await listInModelOrderOnMain(renderer, main, ids.groups);
@@ -170,7 +171,7 @@ Task<std::optional<Renderer::Pass::MapAtStart>> Renderer::Pass::readMapOnMain(Re
         const auto map = self.map_.lock();
         if (!map) return std::nullopt;
         const double now = self.clock_();
-        return MapAtStart{map->projection(), now};
+        return MapAtStart{map->projection(), now, platform::mainScreenScale()};
     });
 }
 
@@ -203,7 +204,8 @@ Task<void> Renderer::Pass::findOrCreateViewsOnMain(Renderer& self, platform::Mai
 // (the markers' info-window anchors, one per update) goes there in a worker's batches, all
 // posted before the worker ends and so before any step that applies these views.
 Task<void> Renderer::Pass::updateOnPool(platform::MainQueue& main, platform::BackgroundPool& pool,
-                                        std::vector<IdGroup>& groups, std::size_t first, std::size_t last) {
+                                        std::vector<IdGroup>& groups, std::size_t first, std::size_t last,
+                                        double screenScale) {
     const std::size_t workers = std::min<std::size_t>(last - first, std::max(pool.threadCount(), 1u));
     // Outlives the workers: this frame awaits them all.
     std::atomic<std::size_t> next{first};
@@ -211,17 +213,17 @@ Task<void> Renderer::Pass::updateOnPool(platform::MainQueue& main, platform::Bac
     tasks.reserve(workers);
     for (std::size_t w = 0; w < workers; ++w) {
         tasks.push_back([](platform::MainQueue& main, std::vector<IdGroup>& all, std::atomic<std::size_t>& next,
-                           std::size_t last) -> Task<void> {
+                           std::size_t last, double screenScale) -> Task<void> {
             {
                 // Ends before the coroutine could move to another thread.
                 const platform::MainQueue::Batch posts(main);
                 for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < last;) {
                     if (!all[i].state) continue;
-                    for (const auto* model : all[i].models) all[i].state->update(*model);
+                    for (const auto* model : all[i].models) all[i].state->update(*model, screenScale);
                 }
             }
             co_return;
-        }(main, groups, next, last));
+        }(main, groups, next, last, screenScale));
     }
     co_await platform::async::whenAll(pool, std::move(tasks));
 }
@@ -272,17 +274,18 @@ Task<void> Renderer::Pass::applyAllOnMain(platform::MainQueue& main, const ViewL
 // The first wave is read alone; then the main thread adds and applies each wave while the pool
 // reads the next.
 Task<void> Renderer::Pass::updateOnPoolApplyOnMainInWaves(Renderer& self, platform::MainQueue& main,
-                                                          platform::BackgroundPool& pool,
-                                                          std::vector<IdGroup>& groups) {
+                                                          platform::BackgroundPool& pool, std::vector<IdGroup>& groups,
+                                                          double screenScale) {
     const std::size_t wave = std::max<std::size_t>(pool.threadCount(), 1) * kWaveGroupsPerThread;
     const std::size_t count = groups.size();
     if (count == 0) co_return;
-    co_await updateOnPool(main, pool, groups, 0, std::min(wave, count));
+    co_await updateOnPool(main, pool, groups, 0, std::min(wave, count), screenScale);
     for (std::size_t first = 0; first < count; first += wave) {
         const std::size_t last = std::min(count, first + wave);
         std::vector<Task<void>> both;
         both.push_back(addAndApplyOnMain(self, main, groups, first, last));
-        if (last < count) both.push_back(updateOnPool(main, pool, groups, last, std::min(count, last + wave)));
+        if (last < count)
+            both.push_back(updateOnPool(main, pool, groups, last, std::min(count, last + wave), screenScale));
         co_await platform::async::whenAll(pool, std::move(both));
     }
 }

@@ -44,10 +44,12 @@ class Renderer::Pass {
         std::vector<IdGroup> groups;
         std::unordered_map<std::string, std::size_t> indexOf;
     };
-    // What the pass takes from the map view as it starts.
+    // What the pass takes from the main thread as it starts. Every image of the pass is drawn
+    // at that one screen scale, whatever the screen does meanwhile.
     struct MapAtStart {
         gms::Projection projection;
         double now;
+        double screenScale;
     };
     using ViewList = std::vector<std::shared_ptr<ViewState>>;
 
@@ -64,7 +66,7 @@ class Renderer::Pass {
                                   double now, bool forceClear);
     static Step findOrCreateViewsOnMain(Renderer& self, platform::MainQueue& main, std::vector<IdGroup>& groups);
     static Step updateOnPool(platform::MainQueue& main, platform::BackgroundPool& pool, std::vector<IdGroup>& groups,
-                             std::size_t first, std::size_t last);
+                             std::size_t first, std::size_t last, double screenScale);
     static Step addCreatedViewsOnMain(Renderer& self, platform::MainQueue& main, const std::vector<IdGroup>& groups);
     static platform::async::Task<ViewList> listInModelOrderOnMain(Renderer& self, platform::MainQueue& main,
                                                                   const std::vector<IdGroup>& groups);
@@ -75,7 +77,8 @@ class Renderer::Pass {
     // Without collision handling: the update on the pool and the table and apply on the main
     // thread, a wave of ids at a time.
     static Step updateOnPoolApplyOnMainInWaves(Renderer& self, platform::MainQueue& main,
-                                               platform::BackgroundPool& pool, std::vector<IdGroup>& groups);
+                                               platform::BackgroundPool& pool, std::vector<IdGroup>& groups,
+                                               double screenScale);
     static Step addAndApplyOnMain(Renderer& self, platform::MainQueue& main, const std::vector<IdGroup>& groups,
                                   std::size_t first, std::size_t last);
     static void addIfCreated(Renderer& self, const IdGroup& group);

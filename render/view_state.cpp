@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/dispatch/main_queue.hpp"
+#include "platform/graphics/image.hpp"
 #include "platform/mapsdk/ground_overlay.hpp"
 #include "platform/mapsdk/map_view.hpp"
 #include "platform/mapsdk/marker.hpp"
@@ -45,11 +46,13 @@ ViewState::ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::Ma
 
 ViewState::~ViewState() = default;
 
-void ViewState::update(const hv::HVViewModel& model) {
+void ViewState::update(const hv::HVViewModel& model) { update(model, platform::mainScreenScale()); }
+
+void ViewState::update(const hv::HVViewModel& model, double screenScale) {
     // The order matters: the marker state's hook reads the previous update's bundle before the
     // marker steps replace it.
     lastTimeTag_ = clock_();
-    readMarker(model);
+    readMarker(model, screenScale);
     readPolygon(model);
     if (isFloorPlanEnabled) readFloorPlan(model);
     if (is2dModelsEnabled) readModel2D(model);

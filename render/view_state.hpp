@@ -112,12 +112,15 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     /// Reads the model into the fields and records the map operations it needs; any thread.
     /// It touches no map object, apart from info-window anchors it sends to the main queue.
     /// The marker's image bundle is kept while everything it is drawn from is unchanged (see
-    /// MarkerImageInputs), so the marker keeps the same image objects.
+    /// MarkerImageInputs), so the marker keeps the same image objects. Images are drawn at
+    /// `screenScale` (pixels per point); the one-argument form reads the main screen's scale when
+    /// called, and so belongs on the main thread: work sent to the pool takes the scale with it.
     void update(const hv::HVViewModel& model);
+    void update(const hv::HVViewModel& model, double screenScale);
 
     // The reading steps of update(model); any thread, no side effects.
     static MarkerState readMarkerState(const hv::HVViewModel& model);
-    static std::shared_ptr<const IconLabelBundle> readImageBundle(const hv::HVViewModel& model);
+    static std::shared_ptr<const IconLabelBundle> readImageBundle(const hv::HVViewModel& model, double screenScale);
     static std::optional<platform::Coordinate> readPosition(const hv::HVViewModel& model,
                                                             const std::optional<hv::HVViewModelFeature>& feature);
     /// The feature's rings as paths, in order (holes are paths of their own); empty unless the
@@ -200,7 +203,7 @@ class ViewState : public gms::UserObject, public std::enable_shared_from_this<Vi
     ViewState(const hv::HVViewModel& model, const std::shared_ptr<gms::MapView>& map, bool is2dModelsEnabled,
               bool isFloorPlanEnabled, Clock clock);
 
-    void readMarker(const hv::HVViewModel& model);
+    void readMarker(const hv::HVViewModel& model, double screenScale);
     void readPolygon(const hv::HVViewModel& model);
     void readFloorPlan(const hv::HVViewModel& model);
     void readModel2D(const hv::HVViewModel& model);

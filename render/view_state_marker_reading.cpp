@@ -16,7 +16,7 @@ using Key = hv::HVModelPropertyKey;
 
 }  // namespace
 
-void ViewState::readMarker(const hv::HVViewModel& model) {
+void ViewState::readMarker(const hv::HVViewModel& model, double screenScale) {
     const auto& feature = model.marker;
     marker_.infoWindowText = feature ? feature->text(Key::markerLabelInfoWindow) : std::nullopt;
     // Assigning the state picks the marker's image from the previous update's bundle; the new
@@ -26,9 +26,9 @@ void ViewState::readMarker(const hv::HVViewModel& model) {
     if (markerState() != MarkerState::INVISIBLE) {
         // Drawn anew only when something it is drawn from changed: an unchanged marker keeps
         // its image objects, so the map is not handed a new icon for the same pixels.
-        if (!marker_.imageBundle || !imageInputs_ || !imageInputs_->matches(model)) {
-            marker_.imageBundle = readImageBundle(model);
-            imageInputs_ = MarkerImageInputs::read(model);
+        if (!marker_.imageBundle || !imageInputs_ || !imageInputs_->matches(model, screenScale)) {
+            marker_.imageBundle = readImageBundle(model, screenScale);
+            imageInputs_ = MarkerImageInputs::read(model, screenScale);
         }
         const auto bundle = marker_.imageBundle;
         if (bundle->both) {
@@ -123,8 +123,8 @@ MarkerState ViewState::readMarkerState(const hv::HVViewModel& model) {
     return MarkerState::INVISIBLE;
 }
 
-std::shared_ptr<const IconLabelBundle> ViewState::readImageBundle(const hv::HVViewModel& model) {
-    auto label = labelImage(model);
+std::shared_ptr<const IconLabelBundle> ViewState::readImageBundle(const hv::HVViewModel& model, double screenScale) {
+    auto label = labelImage(model, screenScale);
     auto icon = model.image(hv::HVModelData::icon);
     // `labelAnchor` names the side of the label that touches the icon.
     const auto anchor = model.marker ? model.marker->text(Key::labelAnchor) : std::nullopt;
@@ -136,7 +136,7 @@ std::shared_ptr<const IconLabelBundle> ViewState::readImageBundle(const hv::HVVi
     } else if (*anchor == "bottom") {
         position = HVLabelPosition::labelAboveIcon;
     }
-    return IconLabelBundle::make(std::move(icon), std::move(label), position);
+    return IconLabelBundle::make(std::move(icon), std::move(label), position, screenScale);
 }
 
 std::optional<platform::Coordinate> ViewState::readPosition(const hv::HVViewModel&,

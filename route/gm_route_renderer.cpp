@@ -31,6 +31,7 @@ namespace {
 struct CameraView {
     gms::CameraPosition camera;
     gms::VisibleRegion region;
+    double screenScale;  // pixels per point
 };
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -329,7 +330,7 @@ std::optional<CameraView> readCameraView(const std::weak_ptr<gms::MapView>& weak
     auto read = [&weakMap]() -> std::optional<CameraView> {
         const auto m = weakMap.lock();
         if (!m) return std::nullopt;
-        return CameraView{m->camera(), m->projection().visibleRegion()};
+        return CameraView{m->camera(), m->projection().visibleRegion(), platform::mainScreenScale()};
     };
     if (platform::isMainThread()) return read();
     auto& main = map->dispatcher().main();
@@ -355,8 +356,8 @@ float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platfo
     const double rH = visH / h;
     const double ratio = rH < rW ? rH : rW;
     const float z0 = view->camera.zoom + static_cast<float>(std::log2(ratio));
-    const double mpp = std::cos(radians(view->camera.target.latitude)) * 156543.03392 / std::pow(2.0, z0) /
-                       platform::mainScreenScale();
+    const double mpp =
+        std::cos(radians(view->camera.target.latitude)) * 156543.03392 / std::pow(2.0, z0) / view->screenScale;
     const double fh = h / (h + mpp * padding.top + mpp * padding.bottom);
     const double fw = w / (1.2 * w + mpp * padding.left + mpp * padding.right);
     return z0 + static_cast<float>(std::log2(fh < fw ? fh : fw));

@@ -57,7 +57,7 @@ TEST_P(Composition, PlacesIconAndLabelWhereTheLayoutSays) {
     const LayoutCase& c = GetParam();
     const ImagePtr icon = solid({20, 20}, kRed);
     const ImagePtr label = solid({50, 14}, kBlue);
-    const ImagePtr both = hvgm::composeImage(icon, label, c.position);
+    const ImagePtr both = hvgm::composeImage(icon, label, c.position, 2.0);
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(both->size(), c.combined);
     EXPECT_EQ(both->scale(), 2.0);
@@ -97,18 +97,18 @@ TEST_F(ScreenScale, OneImageAloneIsPassedThroughAsTheSameObject) {
     const ImagePtr icon = solid({20, 20}, kRed);
     const ImagePtr label = solid({50, 14}, kBlue);
 
-    const IconLabelBundle iconOnly(icon, nullptr, HVLabelPosition::labelRightOfIcon);
+    const IconLabelBundle iconOnly(icon, nullptr, HVLabelPosition::labelRightOfIcon, 2.0);
     EXPECT_EQ(iconOnly.both, icon);
     EXPECT_EQ(iconOnly.iconSize, (Size{20, 20}));
     EXPECT_EQ(iconOnly.labelSize, (Size{0, 0}));
 
-    const auto labelOnly = IconLabelBundle::make(nullptr, label, HVLabelPosition::labelAboveIcon);
+    const auto labelOnly = IconLabelBundle::make(nullptr, label, HVLabelPosition::labelAboveIcon, 2.0);
     EXPECT_EQ(labelOnly->both, label);
     EXPECT_EQ(labelOnly->label, label);
     EXPECT_EQ(labelOnly->iconSize, (Size{0, 0}));
     EXPECT_EQ(labelOnly->labelSize, (Size{50, 14}));
 
-    const IconLabelBundle neither(nullptr, nullptr, HVLabelPosition::labelBelowIcon);
+    const IconLabelBundle neither(nullptr, nullptr, HVLabelPosition::labelBelowIcon, 2.0);
     EXPECT_EQ(neither.both, nullptr);
     EXPECT_EQ(neither.iconSize, (Size{0, 0}));
     EXPECT_EQ(neither.labelSize, (Size{0, 0}));
@@ -118,7 +118,7 @@ TEST_F(ScreenScale, OneImageAloneIsPassedThroughAsTheSameObject) {
 // 3 points below the empty icon.
 TEST_F(ScreenScale, AnEmptyIconStillKeepsTheGap) {
     const ImagePtr label = solid({50, 14}, kBlue);
-    const IconLabelBundle bundle(platform::Image::empty(), label, HVLabelPosition::labelBelowIcon);
+    const IconLabelBundle bundle(platform::Image::empty(), label, HVLabelPosition::labelBelowIcon, 2.0);
     ASSERT_NE(bundle.both, nullptr);
     EXPECT_NE(bundle.both, label);
     EXPECT_EQ(bundle.both->size(), (Size{50, 17}));
@@ -129,12 +129,11 @@ TEST_F(ScreenScale, AnEmptyIconStillKeepsTheGap) {
 }
 
 // Catches rounding of fractional sizes and offsets, and rendering at a fixed scale instead
-// of the main screen's.
-TEST_F(ScreenScale, KeepsFractionsAndRendersAtTheMainScreenScale) {
-    platform::setMainScreenScale(3.0);
+// of the one asked for.
+TEST_F(ScreenScale, KeepsFractionsAndRendersAtTheGivenScale) {
     const ImagePtr icon = solid({20, 20}, kRed, 3.0);
     const ImagePtr label = solid({53.4, 16.7}, kBlue, 3.0);
-    const ImagePtr both = hvgm::composeImage(icon, label, HVLabelPosition::labelRightOfIcon);
+    const ImagePtr both = hvgm::composeImage(icon, label, HVLabelPosition::labelRightOfIcon, 3.0);
     ASSERT_NE(both, nullptr);
     EXPECT_DOUBLE_EQ(both->size().width, 76.4);
     EXPECT_DOUBLE_EQ(both->size().height, 20.0);
@@ -150,9 +149,10 @@ TEST_F(ScreenScale, KeepsFractionsAndRendersAtTheMainScreenScale) {
 // Catches composing from a label image without its own size and scale: a real label beside an
 // icon gives the sum of the widths and a gap with no ink.
 TEST_F(ScreenScale, ComposesARealLabelBesideAnIcon) {
-    const ImagePtr label = hvgm::labelImage(marker_image_support::markerWith(marker_image_support::plainLabel("Cafe")));
+    const ImagePtr label =
+        hvgm::labelImage(marker_image_support::markerWith(marker_image_support::plainLabel("Cafe")), 2.0);
     ASSERT_NE(label, nullptr);
-    const auto bundle = IconLabelBundle::make(solid({20, 20}, kRed), label, HVLabelPosition::labelLeftOfIcon);
+    const auto bundle = IconLabelBundle::make(solid({20, 20}, kRed), label, HVLabelPosition::labelLeftOfIcon, 2.0);
     ASSERT_NE(bundle->both, nullptr);
     EXPECT_DOUBLE_EQ(bundle->both->size().width, label->size().width + 23);
     EXPECT_DOUBLE_EQ(bundle->both->size().height, std::max(20.0, label->size().height));

@@ -29,7 +29,9 @@ using marker_image_support::plainLabel;
 using marker_image_support::Properties;
 using marker_image_support::with;
 
-ImagePtr label(Properties properties) { return hvgm::labelImage(markerWith(std::move(properties))); }
+ImagePtr label(Properties properties, double scale = 2.0) {
+    return hvgm::labelImage(markerWith(std::move(properties)), scale);
+}
 
 std::uint8_t red(std::uint32_t p) { return p >> 16 & 0xFF; }
 std::uint8_t green(std::uint32_t p) { return p >> 8 & 0xFF; }
@@ -127,7 +129,7 @@ TEST_F(LabelImage, NoMarkerFeatureGivesNoImage) {
     hv::HVViewModel model;
     model.polygon.emplace();
     model.polygon->properties = plainLabel();
-    EXPECT_EQ(hvgm::labelImage(model), nullptr);
+    EXPECT_EQ(hvgm::labelImage(model, 2.0), nullptr);
 }
 
 // Catches an opaque or tinted background, and a size rounded to whole points or pixels.
@@ -159,8 +161,7 @@ TEST_F(LabelImage, HasTheMeasuredSizeWithFractionsOnATransparentBackground) {
     EXPECT_GT(opaque, total / 20);
 
     // The same label at another screen scale measures the same in points.
-    platform::setMainScreenScale(3.0);
-    const ImagePtr sharper = label(plainLabel());
+    const ImagePtr sharper = label(plainLabel(), 3.0);
     EXPECT_EQ(sharper->size(), size);
     EXPECT_EQ(sharper->pixelWidth(), static_cast<int>(std::ceil(size.width * 3)));
 }

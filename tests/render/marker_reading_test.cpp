@@ -403,7 +403,7 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
     EXPECT_EQ(state->markerFields().markerIcon, state->markerFields().imageBundle->both);
     if (!GetParam().redraws) {
         // The same pixels as a fresh drawing would give, so keeping it shows nothing stale.
-        const auto fresh = ViewState::readImageBundle(next);
+        const auto fresh = ViewState::readImageBundle(next, scale);
         EXPECT_EQ(fresh->both->size(), first->both->size());
     }
 }

@@ -42,7 +42,7 @@ class OverlapEngineTest : public ::testing::Test {
         model.id = id;
         auto v = ViewState::create(model, f.mapView, false, false);
         ViewStateAccess::marker(*v).imageBundle =
-            hvgm::IconLabelBundle::make(image(20, 20), image(40, 10), hvgm::HVLabelPosition::labelRightOfIcon);
+            hvgm::IconLabelBundle::make(image(20, 20), image(40, 10), hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
         ViewStateAccess::marker(*v).markerPosition = f.mapView->projection().coordinateForPoint({x, y});
         ViewStateAccess::marker(*v).poiArea = area;
         v->setMarkerState(state);
@@ -203,9 +203,9 @@ TEST_F(OverlapEngineTest, CrossingMarkersWithoutCornersInsideAreNotFound) {
     auto wide = view("wide", 100, 100, S::VISIBLE_ICON);
     auto tall = view("tall", 100, 100, S::VISIBLE_ICON);
     ViewStateAccess::marker(*wide).imageBundle =
-        hvgm::IconLabelBundle::make(image(80, 4), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+        hvgm::IconLabelBundle::make(image(80, 4), nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     ViewStateAccess::marker(*tall).imageBundle =
-        hvgm::IconLabelBundle::make(image(4, 80), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+        hvgm::IconLabelBundle::make(image(4, 80), nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     wide->setMarkerState(S::VISIBLE_ICON);
     tall->setMarkerState(S::VISIBLE_ICON);
     run({wide, tall}, HVCollisionHandling::hide);
@@ -325,7 +325,7 @@ TEST_P(OverlapHidingTest, HidingMatchesAPairwiseSearch) {
         if (c.outliers && i % 97 == 0) x += 5000.0 * (1 + i % 3);
         auto v = view("m" + std::to_string(i), x, y, S::VISIBLE_ICON, areas[i]);
         ViewStateAccess::marker(*v).imageBundle = hvgm::IconLabelBundle::make(
-            sizes[next(16) == 0 ? 3 : next(3)], nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+            sizes[next(16) == 0 ? 3 : next(3)], nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
         v->setMarkerState(S::VISIBLE_ICON);
         views.push_back(v);
     }

@@ -313,6 +313,31 @@ TEST(RendererWaves, MapEndsAsWholePassesInTurnWouldLeaveIt) {
 
 // A pass that throws (here the clock, once, wherever the pass first reads it) must be logged
 // and must not wedge the renderer: the next push renders.
+// A pass draws its images at the main screen's scale, read on the main thread and handed to the
+// pool with the work, on both of its paths: waves without collision handling, the whole list
+// with it.
+class RendererScreenScale : public marker_image_support::AtScreenScale {};
+
+TEST_F(RendererScreenScale, EveryImageOfAPassIsDrawnAtTheScreenScale) {
+    for (const auto policy : {hv::HVCollisionHandling::off, hv::HVCollisionHandling::removeLabelFirst}) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        testing_support::MapFixture f;
+        const auto renderer = Renderer::create(f.mapView);
+        platform::setMainScreenScale(3.0);
+        std::vector<hv::HVViewModelPtr> labelled;
+        for (int n = 0; n < 40; ++n) labelled.push_back(labelledModel(n, "Room " + std::to_string(n)));
+        renderer->render(labelled, policy, false);
+        ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() > 0; }));
+        ASSERT_EQ(renderer->views().size(), labelled.size());
+        for (const auto& [id, state] : renderer->views()) {
+            const auto& bundle = state->markerFields().imageBundle;
+            ASSERT_TRUE(bundle && bundle->label && bundle->both) << id;
+            EXPECT_EQ(bundle->label->scale(), 3.0) << id;
+            EXPECT_EQ(bundle->both->scale(), 3.0) << id;
+        }
+    }
+}
+
 TEST(RendererFailure, FailedPassIsLoggedAndTheNextPushRenders) {
     testing_support::MapFixture f;
     std::vector<std::string> errors;

@@ -81,7 +81,7 @@ TEST_F(ViewStateTest, LaterRecordingOfAKindReplacesTheEarlierOne) {
 TEST_F(ViewStateTest, SecondRenderWithoutUpdateSetsNothingThatIsCompared) {
     auto state = makeState();
     auto bundle = std::make_shared<const hvgm::IconLabelBundle>(solidImage(20, 30), nullptr,
-                                                                hvgm::HVLabelPosition::labelRightOfIcon);
+                                                                hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     ViewStateAccess::marker(*state).imageBundle = bundle;
     state->setMarkerState(MarkerState::VISIBLE_ICON);
     ViewStateAccess::marker(*state).markerPosition = Coordinate{52.5, 13.4};
@@ -117,7 +117,7 @@ TEST_F(ViewStateTest, SecondRenderWithoutUpdateSetsNothingThatIsCompared) {
 TEST_F(ViewStateTest, RemoveTakesEverythingOffAndLaterRenderChangesNothing) {
     auto state = makeState();
     ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
-        solidImage(10, 10), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+        solidImage(10, 10), nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     state->setMarkerState(MarkerState::VISIBLE_ICON);
     ViewStateAccess::polygon(*state).state = PolygonState::VISIBLE;
     ViewStateAccess::polygon(*state).geometries = std::vector{square(0, 0), square(1, 1)};
@@ -140,7 +140,7 @@ TEST_F(ViewStateTest, RemoveTakesEverythingOffAndLaterRenderChangesNothing) {
 TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
     auto state = makeState();
     ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
-        solidImage(20, 30), nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+        solidImage(20, 30), nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     EXPECT_FALSE(state->screenRect());  // UNDEFINED
     state->setMarkerState(MarkerState::VISIBLE_ICON);
     ViewStateAccess::marker(*state).markerAnchor = {0.5, 1.0};
@@ -156,7 +156,7 @@ TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
     EXPECT_FALSE(state->screenRect());
     // Icon and label without a combined image: nothing to measure.
     ViewStateAccess::marker(*state).imageBundle =
-        std::make_shared<const hvgm::IconLabelBundle>(nullptr, nullptr, hvgm::HVLabelPosition::labelRightOfIcon);
+        std::make_shared<const hvgm::IconLabelBundle>(nullptr, nullptr, hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     state->setMarkerState(MarkerState::VISIBLE_ICON_LABEL);
     ViewStateAccess::marker(*state).markerIcon = solidImage(5, 5);
     EXPECT_FALSE(state->screenRect());
@@ -167,7 +167,7 @@ TEST_F(ViewStateTest, ScreenRectFollowsAnchorAndIconSize) {
 TEST_F(ViewStateTest, VisibleMarkerWithoutIconGetsAnEmptyImage) {
     auto state = makeState();
     ViewStateAccess::marker(*state).imageBundle = std::make_shared<const hvgm::IconLabelBundle>(
-        nullptr, solidImage(30, 10), hvgm::HVLabelPosition::labelRightOfIcon);
+        nullptr, solidImage(30, 10), hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
     state->setMarkerState(MarkerState::VISIBLE_ICON);
     EXPECT_EQ(state->markerFields().markerIcon, nullptr);
     state->render();
