@@ -20,6 +20,7 @@
 #include "bench/venue_models.hpp"
 #include "render/icon_label_bundle.hpp"
 #include "render/label_image.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -33,19 +34,21 @@ const std::vector<std::string>& texts() {
     return t;
 }
 
+// An unnamed model whose marker, never placed, is a 14-point label wrapped at 120 points.
+testing_support::ViewModelBuilder labelMarker(const std::string& text, std::int64_t haloWidth, std::int64_t haloBlur) {
+    return testing_support::ViewModelBuilder("").markerProperties({{K::markerLabel, text},
+                                                                   {K::labelSize, std::int64_t{14}},
+                                                                   {K::labelFont, std::string("DejaVu Sans")},
+                                                                   {K::labelColor, std::string("#1E3A8A")},
+                                                                   {K::labelOpacity, 1.0},
+                                                                   {K::labelHaloWidth, haloWidth},
+                                                                   {K::labelHaloColor, std::string("#FFFFFF")},
+                                                                   {K::labelHaloBlur, haloBlur},
+                                                                   {K::labelMaxWidth, std::uint64_t{120}}});
+}
+
 hv::HVViewModel labelModel(const std::string& text, std::int64_t haloWidth, std::int64_t haloBlur) {
-    hv::HVViewModel model;
-    model.marker.emplace();
-    model.marker->properties = {{K::markerLabel, text},
-                                {K::labelSize, std::int64_t{14}},
-                                {K::labelFont, std::string("DejaVu Sans")},
-                                {K::labelColor, std::string("#1E3A8A")},
-                                {K::labelOpacity, 1.0},
-                                {K::labelHaloWidth, haloWidth},
-                                {K::labelHaloColor, std::string("#FFFFFF")},
-                                {K::labelHaloBlur, haloBlur},
-                                {K::labelMaxWidth, std::uint64_t{120}}};
-    return model;
+    return labelMarker(text, haloWidth, haloBlur).build();
 }
 
 // The floors, set up like the label's text: 72 dpi, unhinted, 14 points, centred, wrapped.
@@ -184,9 +187,9 @@ void HostileLabel(benchmark::State& state) {
             blur = 40;
             break;
     }
-    hv::HVViewModel model = labelModel(text, halo, blur);
-    model.marker->properties[K::labelSize] = size;
-    if (maxWidth) model.marker->properties[K::labelMaxWidth] = *maxWidth;
+    auto hostile = labelMarker(text, halo, blur).markerProperty(K::labelSize, size);
+    if (maxWidth) hostile.markerProperty(K::labelMaxWidth, *maxWidth);
+    const hv::HVViewModel model = hostile.build();
     const hv::HVViewModel plain = labelModel("Main Entrance", 20, 2);
     double hostileSeconds = 0;
     double plainSeconds = 0;

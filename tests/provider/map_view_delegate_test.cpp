@@ -25,6 +25,7 @@
 #include "route/gm_route_renderer.hpp"
 #include "tests/provider/map_view_delegate_support.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -75,9 +76,8 @@ class DelegateTest : public ::testing::Test {
 
     // A view state drawn for the location `id`; kept by the fixture.
     std::shared_ptr<hvgm::ViewState> viewState(const std::string& id) {
-        hv::HVViewModel model;
-        model.id = id;
-        states.push_back(hvgm::ViewState::create(model, f.mapView, false, false));
+        states.push_back(
+            hvgm::ViewState::create(testing_support::ViewModelBuilder(id).build(), f.mapView, false, false));
         return states.back();
     }
     std::shared_ptr<gms::Marker> markerOf(const std::shared_ptr<hvgm::ViewState>& state) {
@@ -171,13 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A route marker as the core SDK hands it: the tag is its id; clickable so that taps count.
 hv::HVViewModelPtr routeMarkerModel(const std::string& tag) {
-    auto model = std::make_shared<hv::HVViewModel>();
-    model->id = tag;
-    model->marker.emplace();
-    model->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(platform::Coordinate{55.676, 12.568})};
-    model->marker->properties[hv::HVModelPropertyKey::clickable] = true;
-    model->data[hv::HVModelData::icon] = platform::Image::render({10, 10}, 1.0, [](cairo_t*) {});
-    return model;
+    return testing_support::ViewModelBuilder(tag)
+        .marker({55.676, 12.568})
+        .markerProperty(hv::HVModelPropertyKey::clickable, true)
+        .icon(platform::Image::render({10, 10}, 1.0, [](cairo_t*) {}))
+        .share();
 }
 
 // A tap on a drawn route start marker: the application's delegate first, then the route

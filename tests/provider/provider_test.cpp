@@ -8,6 +8,7 @@
 #include "provider/hv_layer.hpp"
 #include "render/renderer.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -82,9 +83,7 @@ TEST_F(ProviderTest, ReleasedMapViewGivesFallbacks) {
 // setViewModels must return before the pass has done anything.
 TEST_F(ProviderTest, SetViewModelsReturnsBeforeThePassRuns) {
     GoogleMapProvider provider(f.mapView, std::nullopt);
-    auto model = std::make_shared<hv::HVViewModel>();
-    model->id = "x";
-    provider.setViewModels({model}, false);
+    provider.setViewModels({testing_support::ViewModelBuilder("x").share()}, false);
     EXPECT_EQ(provider.renderer()->completedPasses(), 0u);  // nothing ran: the main queue was not pumped
     ASSERT_TRUE(f.pumpUntil([&] { return provider.renderer()->completedPasses() == 1; }));
     EXPECT_TRUE(provider.renderer()->views().contains("x"));

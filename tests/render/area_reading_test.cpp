@@ -11,6 +11,7 @@
 #include "render/view_state.hpp"
 #include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 
 namespace {
 
@@ -19,7 +20,8 @@ using hvgm::PolygonState;
 using hvgm::StateOperation;
 using hvgm::ViewState;
 using Key = hv::HVModelPropertyKey;
-using Rings = std::vector<std::vector<hv::HVPoint>>;
+using testing_support::Properties;
+using testing_support::Rings;
 
 Rings rings(std::initializer_list<int> sizes) {
     Rings out;
@@ -33,33 +35,26 @@ Rings rings(std::initializer_list<int> sizes) {
     return out;
 }
 
-hv::HVViewModelFeature polygonFeature(Rings r, std::optional<hv::HVPropertyValue> area = 12.5) {
-    hv::HVViewModelFeature f;
-    f.geometry = {hv::GeoJsonGeometryType::Polygon, std::move(r)};
-    if (area) f.properties[Key::polygonArea] = *area;
-    return f;
+// A polygon's area property: 12.5 unless given, none without a value.
+Properties withArea(std::optional<hv::HVPropertyValue> area = 12.5) {
+    if (!area) return {};
+    return {{Key::polygonArea, *area}};
 }
+
+// The view model "area", with nothing in it yet.
+testing_support::ViewModelBuilder model() { return testing_support::ViewModelBuilder("area"); }
 
 class AreaReadingTest : public ::testing::Test {
   protected:
     std::shared_ptr<ViewState> makeState(bool floorPlans, bool models2D) {
-        hv::HVViewModel m;
-        m.id = "area";
-        return ViewState::create(m, f.mapView, models2D, floorPlans);
-    }
-    static hv::HVViewModel model() {
-        hv::HVViewModel m;
-        m.id = "area";
-        return m;
+        return ViewState::create(model().build(), f.mapView, models2D, floorPlans);
     }
     testing_support::MapFixture f;
 };
 
 TEST_F(AreaReadingTest, PolygonWithAreaIsVisibleWithOnePathPerRing) {
     auto state = makeState(false, false);
-    auto m = model();
-    m.polygon = polygonFeature(rings({5, 4}));
-    state->update(m);
+    state->update(model().polygon(rings({5, 4}), withArea()).build());
     EXPECT_EQ(state->polygonFields().state, PolygonState::VISIBLE);
     ASSERT_TRUE(state->polygonFields().geometries);
     ASSERT_EQ(state->polygonFields().geometries->size(), 2u);  // the hole is a path of its own
@@ -80,17 +75,17 @@ TEST_F(AreaReadingTest, PolygonWithAreaIsVisibleWithOnePathPerRing) {
 // The area must be a double: an integer or no area hides the polygon and keeps the rest.
 TEST_F(AreaReadingTest, PolygonWithoutADoubleAreaIsHiddenAndKeepsItsValues) {
     auto state = makeState(false, false);
-    auto m = model();
-    m.polygon = polygonFeature(rings({4}));
-    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#FF000080");
-    state->update(m);
+    state->update(model()
+                      .polygon(rings({4}), withArea())
+                      .polygonProperty(Key::polygonFillcolorAlpha, std::string("#FF000080"))
+                      .build());
     ASSERT_EQ(state->polygonFields().fillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
     for (auto area : {std::optional<hv::HVPropertyValue>{std::int64_t{12}}, std::optional<hv::HVPropertyValue>{}}) {
         state->deltaOperations.removeAll();
-        auto next = model();
-        next.polygon = polygonFeature(rings({4, 4, 4}), area);
-        next.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#00FF00");
-        state->update(next);
+        state->update(model()
+                          .polygon(rings({4, 4, 4}), withArea(area))
+                          .polygonProperty(Key::polygonFillcolorAlpha, std::string("#00FF00"))
+                          .build());
         EXPECT_EQ(state->polygonFields().state, PolygonState::INVISIBLE);
         EXPECT_EQ(state->polygonFields().geometries->size(), 1u);
         EXPECT_EQ(state->polygonFields().fillColor, (platform::Color{1, 0, 0, 128 / 255.0}));
@@ -100,17 +95,14 @@ TEST_F(AreaReadingTest, PolygonWithoutADoubleAreaIsHiddenAndKeepsItsValues) {
 }
 
 TEST_F(AreaReadingTest, GeometriesByType) {
-    auto f2 = polygonFeature({});
-    f2.geometry = {hv::GeoJsonGeometryType::MultiPolygon,
-                   std::vector<hv::HVPolygonGeometry>{{rings({4})}, {rings({4, 3})}, {{}}}};
-    EXPECT_EQ(ViewState::readGeometries(f2).size(), 3u);
-    auto point = polygonFeature({});
-    point.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(1, 1)};
+    const auto multi = model().multiPolygon({{rings({4})}, {rings({4, 3})}, {{}}}, withArea()).build();
+    EXPECT_EQ(ViewState::readGeometries(multi.polygon).size(), 3u);
+    // A polygon feature with a point for its geometry: a wrong type, on purpose.
+    auto point = model().polygon({}, withArea()).build().polygon;
+    point->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(1, 1)};
     EXPECT_TRUE(ViewState::readGeometries(point).empty());
     // A ring without points is still a path, and counts towards visibility.
-    auto m = model();
-    m.polygon = polygonFeature(Rings{{}});
-    EXPECT_EQ(ViewState::readPolygonState(m), PolygonState::VISIBLE);
+    EXPECT_EQ(ViewState::readPolygonState(model().polygon(Rings{{}}, withArea()).build()), PolygonState::VISIBLE);
 }
 
 // Catches a ring with a coordinate the map cannot place reaching the map (and the polyline
@@ -127,9 +119,7 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
     }
     testing_support::CapturedLog log;
     auto state = makeState(true, false);
-    auto m = model();
-    m.polygon = polygonFeature(input);
-    m.floorPlanExtrusion = polygonFeature(input, std::nullopt);
+    const auto m = model().polygon(input, withArea()).floorPlan(input).build();
     state->update(m);
     state->update(m);
     state->render();
@@ -149,16 +139,14 @@ TEST_F(AreaReadingTest, LeavesOutRingsWithCoordinatesThatAreNotFiniteOrOutOfRang
     EXPECT_NE(lines[0].find("not drawn"), std::string::npos) << lines[0];
 
     // Only bad rings: nothing to draw, so the polygon is hidden.
-    auto onlyBad = model();
-    onlyBad.polygon = polygonFeature(Rings(input.begin() + 1, input.end() - 1));
+    const auto onlyBad = model().polygon(Rings(input.begin() + 1, input.end() - 1), withArea()).build();
     EXPECT_EQ(ViewState::readPolygonState(onlyBad), PolygonState::INVISIBLE);
 }
 
-// What a view model's features hold where every ring is bad.
+// A view model whose features have only bad rings.
 struct OnlyBadRingsCase {
     std::string name;
-    std::optional<hv::HVViewModelFeature> polygon;
-    std::optional<hv::HVViewModelFeature> floorPlan;
+    hv::HVViewModel model;
 };
 void PrintTo(const OnlyBadRingsCase& c, std::ostream* os) { *os << c.name; }
 
@@ -169,13 +157,6 @@ Rings badRings(std::size_t count) {
     return out;
 }
 
-hv::HVViewModelFeature multiPolygonFeature(std::vector<hv::HVPolygonGeometry> polygons) {
-    hv::HVViewModelFeature f;
-    f.geometry = {hv::GeoJsonGeometryType::MultiPolygon, std::move(polygons)};
-    f.properties[Key::polygonArea] = 3.0;
-    return f;
-}
-
 class OnlyBadRings : public AreaReadingTest, public ::testing::WithParamInterface<OnlyBadRingsCase> {};
 
 // Catches a feature dropped in silence because its bad rings left nothing to draw: the log must
@@ -184,11 +165,8 @@ TEST_P(OnlyBadRings, HideTheFeatureAndLogOnce) {
     const auto& c = GetParam();
     testing_support::CapturedLog log;
     auto state = makeState(true, false);
-    auto m = model();
-    m.polygon = c.polygon;
-    m.floorPlanExtrusion = c.floorPlan;
-    state->update(m);
-    state->update(m);
+    state->update(c.model);
+    state->update(c.model);
     state->render();
     const auto lines = log.lines();
 
@@ -202,29 +180,29 @@ TEST_P(OnlyBadRings, HideTheFeatureAndLogOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     AreaReading, OnlyBadRings,
-    ::testing::Values(OnlyBadRingsCase{"polygonWithOneRing", polygonFeature(badRings(1)), std::nullopt},
-                      OnlyBadRingsCase{"polygonWithARingAndAHole", polygonFeature(badRings(2)), std::nullopt},
-                      OnlyBadRingsCase{"multiPolygon", multiPolygonFeature({{badRings(1)}, {badRings(2)}}),
-                                       std::nullopt},
-                      OnlyBadRingsCase{"floorPlan", std::nullopt, polygonFeature(badRings(1), std::nullopt)},
-                      OnlyBadRingsCase{"polygonAndFloorPlan", polygonFeature(badRings(1)),
-                                       polygonFeature(badRings(3), std::nullopt)}),
+    ::testing::Values(OnlyBadRingsCase{"polygonWithOneRing", model().polygon(badRings(1), withArea()).build()},
+                      OnlyBadRingsCase{"polygonWithARingAndAHole", model().polygon(badRings(2), withArea()).build()},
+                      OnlyBadRingsCase{"multiPolygon",
+                                       model().multiPolygon({{badRings(1)}, {badRings(2)}}, withArea(3.0)).build()},
+                      OnlyBadRingsCase{"floorPlan", model().floorPlan(badRings(1)).build()},
+                      OnlyBadRingsCase{"polygonAndFloorPlan",
+                                       model().polygon(badRings(1), withArea()).floorPlan(badRings(3)).build()}),
     [](const auto& info) { return info.param.name; });
 
 // An unreadable colour: the polygon keeps its own, the floor plan stores none and records.
 TEST_F(AreaReadingTest, UnreadableColoursDifferBetweenPolygonAndFloorPlan) {
     auto state = makeState(true, false);
     auto m = model();
-    m.polygon = polygonFeature(rings({4}));
-    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("#112233");
-    m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
-    m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("#445566");
-    state->update(m);
+    m.polygon(rings({4}), withArea())
+        .polygonProperty(Key::polygonFillcolorAlpha, std::string("#112233"))
+        .floorPlan(rings({4}))
+        .floorPlanProperty(Key::floorPlanFillColorAlpha, std::string("#445566"));
+    state->update(m.build());
     ASSERT_TRUE(state->floorPlanFields().fillColor);
-    m.polygon->properties[Key::polygonFillcolorAlpha] = std::string("not a colour");
-    m.floorPlanExtrusion->properties[Key::floorPlanFillColorAlpha] = std::string("not a colour");
+    m.polygonProperty(Key::polygonFillcolorAlpha, std::string("not a colour"))
+        .floorPlanProperty(Key::floorPlanFillColorAlpha, std::string("not a colour"));
     state->deltaOperations.removeAll();
-    state->update(m);
+    state->update(m.build());
     EXPECT_TRUE(state->polygonFields().fillColor);
     EXPECT_FALSE(state->hasRecorded(StateOperation::POLYGON_FILL_COLOR));
     EXPECT_FALSE(state->floorPlanFields().fillColor);
@@ -233,10 +211,10 @@ TEST_F(AreaReadingTest, UnreadableColoursDifferBetweenPolygonAndFloorPlan) {
 
 TEST_F(AreaReadingTest, FloorPlansAndModelsAreReadOnlyWhenSwitchedOn) {
     auto state = makeState(false, false);
-    auto m = model();
-    m.floorPlanExtrusion = polygonFeature(rings({4}), std::nullopt);
-    m.data[hv::HVModelData::model2D] = platform::Image::render({8, 8}, 2, [](cairo_t*) {});
-    state->update(m);
+    state->update(model()
+                      .floorPlan(rings({4}))
+                      .data(hv::HVModelData::model2D, platform::Image::render({8, 8}, 2, [](cairo_t*) {}))
+                      .build());
     EXPECT_EQ(state->floorPlanFields().state, PolygonState::UNDEFINED);
     EXPECT_EQ(state->model2DState(), Model2DState::UNDEFINED);
     for (auto op : {StateOperation::FLOORPLAN_VISIBILITY, StateOperation::FLOORPLAN_GEOMETRY,
@@ -248,8 +226,8 @@ TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
     auto state = makeState(false, true);
     auto m = model();
     const auto image = platform::Image::render({8, 8}, 2, [](cairo_t*) {});
-    m.data[hv::HVModelData::model2D] = image;
-    state->update(m);  // no model2D feature
+    m.data(hv::HVModelData::model2D, image);
+    state->update(m.build());  // no model2D feature
     EXPECT_EQ(state->model2DState(), Model2DState::VISIBLE);
     EXPECT_EQ(state->model2DFields().model2DImage, image);
     EXPECT_EQ(state->model2DFields().model2DWidthMeters, 0.0);
@@ -259,16 +237,14 @@ TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));
     EXPECT_FALSE(state->model2DFields().model2DClickable);
 
-    m.model2D.emplace();
-    m.model2D->properties = {{Key::model2DWidth, 100.0}, {Key::model2DHeight, 50.0}, {Key::model2dBearing, 90.0}};
-    m.model2D->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(0, 0)};
-    state->update(m);
+    m.model2D({0, 0}, image, {{Key::model2DWidth, 100.0}, {Key::model2DHeight, 50.0}, {Key::model2dBearing, 90.0}});
+    state->update(m.build());
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
     state->deltaOperations.removeAll();
-    state->update(m);
+    state->update(m.build());
     EXPECT_FALSE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
-    m.model2D->properties[Key::model2dBearing] = 91.0;
-    state->update(m);
+    m.model2DProperty(Key::model2dBearing, 91.0);
+    state->update(m.build());
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_BEARING));
     state->render();
     EXPECT_EQ(state->overlay2D->map(), nullptr);  // MODEL2D_VISIBILITY was cleared above
@@ -280,8 +256,8 @@ TEST_F(AreaReadingTest, Model2DFromItsImageAloneAndItsBearingOnlyOnChange) {
 
     // Turning invisible records the change and stops there.
     state->deltaOperations.removeAll();
-    m.data[hv::HVModelData::model2D] = std::string("sculpture.png");
-    state->update(m);
+    m.data(hv::HVModelData::model2D, std::string("sculpture.png"));
+    state->update(m.build());
     EXPECT_EQ(state->model2DState(), Model2DState::INVISIBLE);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MODEL2D_VISIBILITY));
     EXPECT_FALSE(state->hasRecorded(StateOperation::MODEL2D_CLICKABLE));

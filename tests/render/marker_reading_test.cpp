@@ -8,8 +8,10 @@
 #include "render/icon_label_bundle.hpp"
 #include "render/renderer.hpp"
 #include "render/view_state.hpp"
+#include "tests/render/marker_image_support.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 #include "tests/support/view_state_access.hpp"
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 using hvgm::MarkerState;
 using hvgm::StateOperation;
 using hvgm::ViewState;
+using testing_support::Properties;
+using testing_support::ViewModelBuilder;
 using testing_support::ViewStateAccess;
 using Key = hv::HVModelPropertyKey;
 using platform::Point;
@@ -25,56 +29,34 @@ platform::ImagePtr icon(double w, double h) {
     return platform::Image::render({w, h}, 2.0, [](cairo_t*) {});
 }
 
-// A marker feature with every label property, so that a label image is made.
-hv::HVViewModelFeature labelled(const std::string& text) {
-    hv::HVViewModelFeature f;
-    f.properties = {{Key::markerLabel, text},
-                    {Key::labelSize, std::int64_t{14}},
-                    {Key::labelFont, std::string("DejaVu Sans")},
-                    {Key::labelColor, std::string("#000000")},
-                    {Key::labelOpacity, 1.0},
-                    {Key::labelHaloWidth, std::int64_t{0}},
-                    {Key::labelHaloColor, std::string("#FFFFFF")},
-                    {Key::labelHaloBlur, std::int64_t{0}}};
-    f.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
-    return f;
+// Every label property of a marker, so that a label image is made: the plain label, its unseen
+// halo white.
+Properties labelled(const std::string& text) {
+    return marker_image_support::with(marker_image_support::plainLabel(text), Key::labelHaloColor,
+                                      std::string("#FFFFFF"));
 }
 
-hv::HVViewModelFeature iconOnly() {
-    hv::HVViewModelFeature f;
-    f.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4)};
-    return f;
-}
+// The location "poi" with a marker on (52.5, 13.4) and nothing else yet.
+ViewModelBuilder poi() { return ViewModelBuilder("poi").marker({52.5, 13.4}); }
 
 class MarkerReadingTest : public ::testing::Test {
   protected:
-    static hv::HVViewModel named(const std::string& id) {
-        hv::HVViewModel m;
-        m.id = id;
-        return m;
-    }
-
     testing_support::MapFixture f;
-    std::shared_ptr<ViewState> state = ViewState::create(named("poi"), f.mapView, false, false);
+    std::shared_ptr<ViewState> state = ViewState::create(ViewModelBuilder("poi").build(), f.mapView, false, false);
 
-    hv::HVViewModel model(std::optional<hv::HVViewModelFeature> marker, platform::ImagePtr image = nullptr) {
-        hv::HVViewModel m;
-        m.id = "poi";
-        m.marker = std::move(marker);
-        if (image) m.data[hv::HVModelData::icon] = image;
-        return m;
-    }
     // Runs the info-window anchor work items the update sent; returns how many there were.
     std::size_t runMainQueue() { return f.main().pump(); }
 };
 
 // A model without a marker hides it but keeps everything the marker showed before.
 TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
-    auto first = labelled("Cafe");
-    first.properties[Key::clickable] = true;
-    first.properties[Key::markerGeometryArea] = 12.0;
-    first.properties[Key::markerLabelInfoWindow] = std::string("Cafe, ground floor");
-    state->update(model(first, icon(20, 20)));
+    state->update(poi()
+                      .markerProperties(labelled("Cafe"))
+                      .markerProperty(Key::clickable, true)
+                      .markerProperty(Key::markerGeometryArea, 12.0)
+                      .markerProperty(Key::markerLabelInfoWindow, std::string("Cafe, ground floor"))
+                      .icon(icon(20, 20))
+                      .build());
     runMainQueue();
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
     ASSERT_EQ(state->markerFields().infoWindowText, "Cafe, ground floor");
@@ -82,9 +64,7 @@ TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
     const auto anchor = state->markerFields().markerAnchor;
 
     state->deltaOperations.removeAll();
-    auto gone = model(std::nullopt);
-    gone.showInfoWindow = true;
-    state->update(gone);
+    state->update(ViewModelBuilder("poi").showInfoWindow().build());
     EXPECT_EQ(state->markerState(), MarkerState::INVISIBLE);
     EXPECT_FALSE(state->markerFields().infoWindowText);
     EXPECT_TRUE(state->markerFields().shouldShowInfoWindow);
@@ -103,21 +83,18 @@ TEST_F(MarkerReadingTest, ModelWithoutMarkerHidesItAndKeepsTheRest) {
 
 // Presence of `markerLabel` decides the state, whatever its type; the label image needs text.
 TEST_F(MarkerReadingTest, LabelPresenceDecidesTheStateEvenWithoutALabelImage) {
-    auto feature = iconOnly();
-    feature.properties[Key::markerLabel] = std::int64_t{7};
     const auto image = icon(20, 20);
-    state->update(model(feature, image));
+    state->update(poi().markerProperty(Key::markerLabel, std::int64_t{7}).icon(image).build());
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
     EXPECT_EQ(state->markerFields().imageBundle->label, nullptr);
     EXPECT_EQ(state->markerFields().imageBundle->both, image);
     EXPECT_EQ(state->markerFields().markerIcon, image);
 
     // A data entry that holds text is no icon.
-    auto textIcon = model(iconOnly());
-    textIcon.data[hv::HVModelData::icon] = std::string("pin.png");
+    const auto textIcon = poi().data(hv::HVModelData::icon, std::string("pin.png")).build();
     EXPECT_EQ(ViewState::readMarkerState(textIcon), MarkerState::INVISIBLE);
-    EXPECT_EQ(ViewState::readMarkerState(model(labelled("x"))), MarkerState::VISIBLE_LABEL);
-    EXPECT_EQ(ViewState::readMarkerState(model(iconOnly(), image)), MarkerState::VISIBLE_ICON);
+    EXPECT_EQ(ViewState::readMarkerState(poi().markerProperties(labelled("x")).build()), MarkerState::VISIBLE_LABEL);
+    EXPECT_EQ(ViewState::readMarkerState(poi().icon(image).build()), MarkerState::VISIBLE_ICON);
 }
 
 TEST_F(MarkerReadingTest, FlagsAreReadByExactType) {
@@ -131,10 +108,10 @@ TEST_F(MarkerReadingTest, FlagsAreReadByExactType) {
                           Case{"text false", std::string("false"), std::int64_t{1}, false, false},
                           Case{"absent", std::nullopt, std::nullopt, false, false}}) {
         SCOPED_TRACE(c.name);
-        auto feature = iconOnly();
-        if (c.collidable) feature.properties[Key::isCollidable] = *c.collidable;
-        if (c.clickable) feature.properties[Key::clickable] = *c.clickable;
-        state->update(model(feature, icon(10, 10)));
+        auto model = poi();
+        if (c.collidable) model.markerProperty(Key::isCollidable, *c.collidable);
+        if (c.clickable) model.markerProperty(Key::clickable, *c.clickable);
+        state->update(model.icon(icon(10, 10)).build());
         EXPECT_EQ(state->markerFields().forceRender, c.forceRender);
         EXPECT_EQ(state->markerFields().markerClickable, c.markerClickable);
     }
@@ -149,9 +126,9 @@ TEST_F(MarkerReadingTest, IconPlacementSetsTheAnchor) {
     for (const Case& c : {Case{std::nullopt, {0.5, 0.5}}, Case{"bottom", {0.5, 1.0}}, Case{"top", {0.5, 0.0}},
                           Case{"left", {0.0, 0.5}}, Case{"right", {1.0, 0.5}}, Case{"Bottom", {0.5, 0.5}}}) {
         SCOPED_TRACE(c.placement.value_or("none"));
-        auto feature = iconOnly();
-        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
-        state->update(model(feature, icon(24, 24)));
+        auto model = poi();
+        if (c.placement) model.markerProperty(Key::markerIconPlacement, *c.placement);
+        state->update(model.icon(icon(24, 24)).build());
         EXPECT_EQ(state->markerFields().markerAnchor, c.anchor);
         EXPECT_EQ(runMainQueue(), 1u);
         EXPECT_EQ(state->marker->infoWindowAnchor(), (Point{0.5, 0.0}));
@@ -169,10 +146,10 @@ TEST_F(MarkerReadingTest, IconAndLabelPlacementFollowsTheIconInTheCombinedImage)
                           Case{"right", "left", -2, 0.5}, Case{"top", "left", -1, 0.0}, Case{"left", "left", 0.0, 0.5},
                           Case{"bottom", "left", -1, 1.0}, Case{"middle", "left", -1, 0.5}}) {
         SCOPED_TRACE(c.placement.value_or("none") + "/" + c.labelAnchor.value_or("none"));
-        auto feature = labelled("Harbour Cafe");
-        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
-        if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
-        state->update(model(feature, icon(20, 20)));
+        auto model = poi().markerProperties(labelled("Harbour Cafe"));
+        if (c.placement) model.markerProperty(Key::markerIconPlacement, *c.placement);
+        if (c.labelAnchor) model.markerProperty(Key::labelAnchor, *c.labelAnchor);
+        state->update(model.icon(icon(20, 20)).build());
         const auto& bundle = *state->markerFields().imageBundle;
         ASSERT_TRUE(bundle.both && bundle.label);
         EXPECT_DOUBLE_EQ(bundle.both->size().width, 20 + 3 + bundle.labelSize.width);  // label to the right
@@ -187,10 +164,12 @@ TEST_F(MarkerReadingTest, IconAndLabelPlacementFollowsTheIconInTheCombinedImage)
 }
 
 TEST_F(MarkerReadingTest, BottomPlacementWithLabelOnTopUsesTheHeightRatio) {
-    auto feature = labelled("Gym");
-    feature.properties[Key::markerIconPlacement] = std::string("bottom");
-    feature.properties[Key::labelAnchor] = std::string("top");
-    state->update(model(feature, icon(24, 24)));
+    state->update(poi()
+                      .markerProperties(labelled("Gym"))
+                      .markerProperty(Key::markerIconPlacement, std::string("bottom"))
+                      .markerProperty(Key::labelAnchor, std::string("top"))
+                      .icon(icon(24, 24))
+                      .build());
     const double hl = state->markerFields().labelSize.height;
     ASSERT_GT(hl, 0);
     EXPECT_DOUBLE_EQ(state->markerFields().markerAnchor.x, 0.5);
@@ -200,7 +179,7 @@ TEST_F(MarkerReadingTest, BottomPlacementWithLabelOnTopUsesTheHeightRatio) {
 // A label-only marker is anchored at its centre and sends nothing to the main queue.
 TEST_F(MarkerReadingTest, LabelOnlyMarkerIsAnchoredAtItsCentre) {
     ViewStateAccess::marker(*state).markerAnchor = {0.3, 0.7};
-    state->update(model(labelled("Office 204")));
+    state->update(poi().markerProperties(labelled("Office 204")).build());
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
     EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
@@ -229,10 +208,10 @@ TEST_F(MarkerReadingTest, IconAndLabelAnchorFindsTheIconInEveryLayout) {
           Case{"label left of icon, icon right", "right", "right", right},
           Case{"label above icon", "bottom", "middle", centre}, Case{"label below icon", "top", "middle", centre}}) {
         SCOPED_TRACE(c.name);
-        auto feature = labelled("Harbour Cafe");
-        if (c.labelAnchor) feature.properties[Key::labelAnchor] = *c.labelAnchor;
-        if (c.placement) feature.properties[Key::markerIconPlacement] = *c.placement;
-        state->update(model(feature, icon(20, 20)));
+        auto model = poi().markerProperties(labelled("Harbour Cafe"));
+        if (c.labelAnchor) model.markerProperty(Key::labelAnchor, *c.labelAnchor);
+        if (c.placement) model.markerProperty(Key::markerIconPlacement, *c.placement);
+        state->update(model.icon(icon(20, 20)).build());
         const auto& bundle = *state->markerFields().imageBundle;
         ASSERT_TRUE(bundle.both && bundle.label);
         const double wl = bundle.labelSize.width, W = bundle.both->size().width;
@@ -245,10 +224,11 @@ TEST_F(MarkerReadingTest, IconAndLabelAnchorFindsTheIconInEveryLayout) {
 
 // Whatever image the marker-state hook picks, the anchor that belongs to it comes with it.
 TEST_F(MarkerReadingTest, ShownImageBringsItsOwnAnchor) {
-    auto feature = labelled("Harbour Cafe");
-    feature.properties[Key::markerIconPlacement] = std::string("bottom");
-    feature.properties[Key::labelAnchor] = std::string("left");
-    state->update(model(feature, icon(20, 20)));
+    auto cafe = poi()
+                    .markerProperties(labelled("Harbour Cafe"))
+                    .markerProperty(Key::markerIconPlacement, std::string("bottom"))
+                    .markerProperty(Key::labelAnchor, std::string("left"));
+    state->update(ViewModelBuilder(cafe).icon(icon(20, 20)).build());
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
     const Point combined = state->markerFields().markerAnchor;
     ASSERT_NE(combined, (Point{0.5, 1.0}));
@@ -271,19 +251,20 @@ TEST_F(MarkerReadingTest, ShownImageBringsItsOwnAnchor) {
     EXPECT_FALSE(state->hasRecorded(StateOperation::MARKER_ANCHOR));
 
     // An update that keeps only the label draws it centred, not where the pair stood.
-    feature.properties.erase(Key::markerIconPlacement);
-    state->update(model(feature));
+    cafe.withoutMarkerProperty(Key::markerIconPlacement);
+    state->update(cafe.build());
     EXPECT_EQ(state->markerState(), MarkerState::VISIBLE_LABEL);
     EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
 }
 
 // Stacked with both heights zero: a finite anchor that, once applied, is not set again.
 TEST_F(MarkerReadingTest, ZeroHeightStackedMarkerGetsAFiniteAnchor) {
-    auto feature = iconOnly();
-    feature.properties[Key::markerLabel] = std::int64_t{7};  // label present, but no label image
-    feature.properties[Key::markerIconPlacement] = std::string("bottom");
-    feature.properties[Key::labelAnchor] = std::string("top");
-    state->update(model(feature, icon(20, 0)));
+    state->update(poi()
+                      .markerProperty(Key::markerLabel, std::int64_t{7})  // label present, but no label image
+                      .markerProperty(Key::markerIconPlacement, std::string("bottom"))
+                      .markerProperty(Key::labelAnchor, std::string("top"))
+                      .icon(icon(20, 0))
+                      .build());
     ASSERT_EQ(state->markerState(), MarkerState::VISIBLE_ICON_LABEL);
     EXPECT_EQ(state->markerFields().markerAnchor, (Point{0.5, 0.5}));
     state->render();
@@ -293,23 +274,24 @@ TEST_F(MarkerReadingTest, ZeroHeightStackedMarkerGetsAFiniteAnchor) {
 }
 
 TEST_F(MarkerReadingTest, AreaAndPositionFallBackAsDocumented) {
-    auto feature = iconOnly();
-    feature.properties[Key::markerGeometryArea] = 42.0;
-    state->update(model(feature, icon(10, 10)));
+    auto model = poi().markerProperty(Key::markerGeometryArea, 42.0);
+    state->update(model.icon(icon(10, 10)).build());
     EXPECT_EQ(state->markerFields().poiArea, 42.0);
-    feature.properties.erase(Key::markerGeometryArea);
-    state->update(model(feature, icon(10, 10)));
+    model.withoutMarkerProperty(Key::markerGeometryArea);
+    state->update(model.icon(icon(10, 10)).build());
     EXPECT_EQ(state->markerFields().poiArea, 42.0);  // absent: kept
-    feature.properties[Key::markerGeometryArea] = std::string("42");
-    state->update(model(feature, icon(10, 10)));
+    model.markerProperty(Key::markerGeometryArea, std::string("42"));
+    state->update(model.icon(icon(10, 10)).build());
     EXPECT_EQ(state->markerFields().poiArea, 0.0);  // present but not a double
-    feature.properties[Key::markerGeometryArea] = std::int64_t{42};
-    state->update(model(feature, icon(10, 10)));
+    model.markerProperty(Key::markerGeometryArea, std::int64_t{42});
+    state->update(model.icon(icon(10, 10)).build());
     EXPECT_EQ(state->markerFields().poiArea, 0.0);  // an integer is not a double
 
     state->deltaOperations.removeAll();
-    feature.geometry.coordinates = std::vector<std::vector<hv::HVPoint>>{{hv::HVPoint(1, 1)}};
-    state->update(model(feature, icon(10, 10)));
+    // A point geometry holding rings, on purpose.
+    auto ringsForAPoint = model.icon(icon(10, 10)).build();
+    ringsForAPoint.marker->geometry.coordinates = std::vector<std::vector<hv::HVPoint>>{{hv::HVPoint(1, 1)}};
+    state->update(ringsForAPoint);
     EXPECT_FALSE(state->markerFields().markerPosition);
     EXPECT_TRUE(state->hasRecorded(StateOperation::MARKER_POSITION));
 }
@@ -323,14 +305,10 @@ TEST(MarkerRenderPass, MarkersAreDrawnWithImagesAnchorsAndInfoWindow) {
     const auto pin = icon(24, 24);
     std::vector<hv::HVViewModelPtr> models;
     for (int i = 0; i < 3; ++i) {
-        auto m = std::make_shared<hv::HVViewModel>();
-        m->id = "poi-" + std::to_string(i);
-        m->marker = i == 2 ? iconOnly() : labelled("Room " + std::to_string(i));
-        m->marker->geometry.coordinates = hv::HVPoint(52.5 + i * 0.001, 13.4);
-        m->marker->properties[Key::markerIconPlacement] = std::string("bottom");
-        m->data[hv::HVModelData::icon] = pin;
-        m->showInfoWindow = i == 1;
-        models.push_back(m);
+        auto m = ViewModelBuilder("poi-" + std::to_string(i)).marker({52.5 + i * 0.001, 13.4});
+        if (i != 2) m.markerProperties(labelled("Room " + std::to_string(i)));
+        m.markerProperty(Key::markerIconPlacement, std::string("bottom")).icon(pin).showInfoWindow(i == 1);
+        models.push_back(m.share());
     }
     renderer->render(models, hv::HVCollisionHandling::off, false);
     ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 1; }));
@@ -363,7 +341,7 @@ TEST(MarkerRenderPass, MarkersAreDrawnWithImagesAnchorsAndInfoWindow) {
 // One change to what a marker's images are drawn from, and whether the bundle must be drawn anew.
 struct BundleInputChange {
     std::string name;
-    std::function<void(hv::HVViewModel&)> change;
+    std::function<void(ViewModelBuilder&)> change;
     bool redraws;
 };
 
@@ -377,22 +355,21 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
     testing_support::MapFixture f;
     const auto pin = icon(20, 20);
     auto make = [&] {
-        hv::HVViewModel m;
-        m.id = "poi";
-        m.marker = labelled("Harbour Cafe");
-        m.marker->properties[Key::labelAnchor] = std::string("top");
-        m.marker->properties[Key::labelMaxWidth] = std::uint64_t{100};
-        m.marker->properties[Key::markerIconPlacement] = std::string("bottom");
-        m.data[hv::HVModelData::icon] = pin;
-        return m;
+        return poi()
+            .markerProperties(labelled("Harbour Cafe"))
+            .markerProperty(Key::labelAnchor, std::string("top"))
+            .markerProperty(Key::labelMaxWidth, std::uint64_t{100})
+            .markerProperty(Key::markerIconPlacement, std::string("bottom"))
+            .icon(pin);
     };
-    const auto state = ViewState::create(make(), f.mapView, false, false);
-    state->update(make());
+    const auto state = ViewState::create(make().build(), f.mapView, false, false);
+    state->update(make().build());
     const auto first = state->markerFields().imageBundle;
     ASSERT_TRUE(first && first->both);
 
-    auto next = make();
-    GetParam().change(next);
+    auto changed = make();
+    GetParam().change(changed);
+    const auto next = changed.build();
     const double scale = platform::mainScreenScale();
     if (GetParam().name == "screen_scale") platform::setMainScreenScale(scale + 1.0);
     state->update(next);
@@ -411,41 +388,40 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, MarkerBundleReuseTest,
     ::testing::Values(
-        BundleInputChange{"nothing", [](hv::HVViewModel&) {}, false},
+        BundleInputChange{"nothing", [](ViewModelBuilder&) {}, false},
         BundleInputChange{"other_position",
-                          [](hv::HVViewModel& m) { m.marker->geometry.coordinates = hv::HVPoint(52.6, 13.5); }, false},
-        BundleInputChange{"same_icon_pixels_new_object",
-                          [](hv::HVViewModel& m) { m.data[hv::HVModelData::icon] = icon(20, 20); }, true},
-        BundleInputChange{
-            "text", [](hv::HVViewModel& m) { m.marker->properties[Key::markerLabel] = std::string("Gym"); }, true},
-        BundleInputChange{"text_type",
-                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelSize] = std::uint64_t{14}; }, true},
-        BundleInputChange{
-            "font", [](hv::HVViewModel& m) { m.marker->properties[Key::labelFont] = std::string("DejaVu Serif"); },
-            true},
-        BundleInputChange{"size", [](hv::HVViewModel& m) { m.marker->properties[Key::labelSize] = std::int64_t{15}; },
+                          [](ViewModelBuilder& m) {
+                              m.marker(platform::Coordinate{52.6, 13.5});
+                          },
+                          false},
+        BundleInputChange{"same_icon_pixels_new_object", [](ViewModelBuilder& m) { m.icon(icon(20, 20)); }, true},
+        BundleInputChange{"text", [](ViewModelBuilder& m) { m.markerProperty(Key::markerLabel, std::string("Gym")); },
+                          true},
+        BundleInputChange{"text_type", [](ViewModelBuilder& m) { m.markerProperty(Key::labelSize, std::uint64_t{14}); },
                           true},
         BundleInputChange{
-            "colour", [](hv::HVViewModel& m) { m.marker->properties[Key::labelColor] = std::string("#FF0000"); }, true},
-        BundleInputChange{"opacity", [](hv::HVViewModel& m) { m.marker->properties[Key::labelOpacity] = 0.5; }, true},
-        BundleInputChange{"nan_opacity",
-                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelOpacity] = std::nan(""); }, true},
-        BundleInputChange{
-            "halo_colour",
-            [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloColor] = std::string("#00FF00"); }, true},
+            "font", [](ViewModelBuilder& m) { m.markerProperty(Key::labelFont, std::string("DejaVu Serif")); }, true},
+        BundleInputChange{"size", [](ViewModelBuilder& m) { m.markerProperty(Key::labelSize, std::int64_t{15}); },
+                          true},
+        BundleInputChange{"colour",
+                          [](ViewModelBuilder& m) { m.markerProperty(Key::labelColor, std::string("#FF0000")); }, true},
+        BundleInputChange{"opacity", [](ViewModelBuilder& m) { m.markerProperty(Key::labelOpacity, 0.5); }, true},
+        BundleInputChange{"nan_opacity", [](ViewModelBuilder& m) { m.markerProperty(Key::labelOpacity, std::nan("")); },
+                          true},
+        BundleInputChange{"halo_colour",
+                          [](ViewModelBuilder& m) { m.markerProperty(Key::labelHaloColor, std::string("#00FF00")); },
+                          true},
         BundleInputChange{"halo_width",
-                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloWidth] = std::int64_t{20}; },
+                          [](ViewModelBuilder& m) { m.markerProperty(Key::labelHaloWidth, std::int64_t{20}); }, true},
+        BundleInputChange{"shadow", [](ViewModelBuilder& m) { m.markerProperty(Key::labelHaloBlur, std::int64_t{3}); },
                           true},
-        BundleInputChange{"shadow",
-                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelHaloBlur] = std::int64_t{3}; }, true},
-        BundleInputChange{
-            "wrap", [](hv::HVViewModel& m) { m.marker->properties[Key::labelMaxWidth] = std::uint64_t{40}; }, true},
+        BundleInputChange{"wrap", [](ViewModelBuilder& m) { m.markerProperty(Key::labelMaxWidth, std::uint64_t{40}); },
+                          true},
         BundleInputChange{"label_anchor",
-                          [](hv::HVViewModel& m) { m.marker->properties[Key::labelAnchor] = std::string("left"); },
+                          [](ViewModelBuilder& m) { m.markerProperty(Key::labelAnchor, std::string("left")); }, true},
+        BundleInputChange{"wrap_removed", [](ViewModelBuilder& m) { m.withoutMarkerProperty(Key::labelMaxWidth); },
                           true},
-        BundleInputChange{"wrap_removed", [](hv::HVViewModel& m) { m.marker->properties.erase(Key::labelMaxWidth); },
-                          true},
-        BundleInputChange{"screen_scale", [](hv::HVViewModel&) {}, true}),
+        BundleInputChange{"screen_scale", [](ViewModelBuilder&) {}, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/z_index.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 #include "tests/support/view_state_access.hpp"
 
 namespace {
@@ -36,9 +37,8 @@ platform::ImagePtr solidImage(double w, double h) {
 class ViewStateTest : public ::testing::Test {
   protected:
     std::shared_ptr<ViewState> makeState(bool floorPlans = true, bool models2D = true) {
-        hv::HVViewModel model;
-        model.id = "room-1";
-        return ViewState::create(model, f.mapView, models2D, floorPlans, clock.clock());
+        return ViewState::create(testing_support::ViewModelBuilder("room-1").build(), f.mapView, models2D, floorPlans,
+                                 clock.clock());
     }
 
     testing_support::MapFixture f;

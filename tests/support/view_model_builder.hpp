@@ -36,7 +36,7 @@ class ViewModelBuilder {
         featureOf(model_.marker).geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
         return *this;
     }
-    /// The marker's properties, replacing those it has (a label, its style, its placement...).
+    /// The marker's properties, replacing those it has (a label, its style...); unplaced, it has no geometry.
     ViewModelBuilder& markerProperties(Properties properties) {
         featureOf(model_.marker).properties = std::move(properties);
         return *this;
@@ -45,27 +45,56 @@ class ViewModelBuilder {
         featureOf(model_.marker).properties[key] = std::move(value);
         return *this;
     }
+    /// The marker without its property `key`, where it has one.
+    ViewModelBuilder& withoutMarkerProperty(hv::HVModelPropertyKey key) {
+        if (model_.marker) model_.marker->properties.erase(key);
+        return *this;
+    }
     /// The marker's icon.
     ViewModelBuilder& icon(platform::ImagePtr image = blankIcon()) {
         model_.data[hv::HVModelData::icon] = std::move(image);
         return *this;
     }
+    /// The data entry `key` as given: an image, or something that is no image (text, say).
+    ViewModelBuilder& data(hv::HVModelData key, hv::HVModelDataValue value) {
+        model_.data[key] = std::move(value);
+        return *this;
+    }
     /// An area polygon with these rings (outer first) and properties (its area, colours...).
     ViewModelBuilder& polygon(Rings rings, Properties properties = {}) {
-        setPolygon(model_.polygon, std::move(rings), std::move(properties));
+        setFeature(model_.polygon, {hv::GeoJsonGeometryType::Polygon, std::move(rings)}, std::move(properties));
+        return *this;
+    }
+    /// An area polygon made of several polygons (a MultiPolygon), with these properties.
+    ViewModelBuilder& multiPolygon(std::vector<hv::HVPolygonGeometry> polygons, Properties properties = {}) {
+        setFeature(model_.polygon, {hv::GeoJsonGeometryType::MultiPolygon, std::move(polygons)}, std::move(properties));
+        return *this;
+    }
+    /// One property of the area polygon, added or replaced after the fact.
+    ViewModelBuilder& polygonProperty(hv::HVModelPropertyKey key, hv::HVPropertyValue value) {
+        featureOf(model_.polygon).properties[key] = std::move(value);
         return *this;
     }
     /// A floor-plan extrusion with these rings and properties.
     ViewModelBuilder& floorPlan(Rings rings, Properties properties = {}) {
-        setPolygon(model_.floorPlanExtrusion, std::move(rings), std::move(properties));
+        setFeature(model_.floorPlanExtrusion, {hv::GeoJsonGeometryType::Polygon, std::move(rings)},
+                   std::move(properties));
+        return *this;
+    }
+    /// One property of the floor-plan extrusion, added or replaced after the fact.
+    ViewModelBuilder& floorPlanProperty(hv::HVModelPropertyKey key, hv::HVPropertyValue value) {
+        featureOf(model_.floorPlanExtrusion).properties[key] = std::move(value);
         return *this;
     }
     /// A 2D model of `image` whose south-west corner is `at`.
     ViewModelBuilder& model2D(platform::Coordinate at, platform::ImagePtr image, Properties properties = {}) {
-        auto& feature = featureOf(model_.model2D);
-        feature.geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)};
-        feature.properties = std::move(properties);
+        setFeature(model_.model2D, {hv::GeoJsonGeometryType::Point, hv::HVPoint(at)}, std::move(properties));
         model_.data[hv::HVModelData::model2D] = std::move(image);
+        return *this;
+    }
+    /// One property of the 2D model, added or replaced after the fact (its bearing, say).
+    ViewModelBuilder& model2DProperty(hv::HVModelPropertyKey key, hv::HVPropertyValue value) {
+        featureOf(model_.model2D).properties[key] = std::move(value);
         return *this;
     }
     ViewModelBuilder& showInfoWindow(bool shown = true) {
@@ -81,9 +110,10 @@ class ViewModelBuilder {
         if (!feature) feature.emplace();
         return *feature;
     }
-    static void setPolygon(std::optional<hv::HVViewModelFeature>& feature, Rings rings, Properties properties) {
+    static void setFeature(std::optional<hv::HVViewModelFeature>& feature, hv::HVViewModelFeatureGeometry geometry,
+                           Properties properties) {
         auto& f = featureOf(feature);
-        f.geometry = {hv::GeoJsonGeometryType::Polygon, std::move(rings)};
+        f.geometry = std::move(geometry);
         f.properties = std::move(properties);
     }
 
