@@ -24,6 +24,9 @@
 
 namespace {
 
+// The screen scale every image here is drawn at.
+constexpr double kScale = 2.0;
+
 using K = hv::HVModelPropertyKey;
 
 const std::vector<std::string>& texts() {
@@ -94,7 +97,7 @@ class Floors {
         PangoRectangle logical;
         PangoLayout* l = layout(text, logical);
         const platform::Size size{logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
-        auto image = platform::Image::render(size, 2.0, [&](cairo_t* cr) {
+        auto image = platform::Image::render(size, kScale, [&](cairo_t* cr) {
             cairo_translate(cr, -logical.x / double(PANGO_SCALE), -logical.y / double(PANGO_SCALE));
             if (stroke) {
                 pango_cairo_layout_path(cr, l);
@@ -129,7 +132,6 @@ void BareLayout(benchmark::State& state) {
 BENCHMARK(BareLayout);
 
 void FillOnly(benchmark::State& state) {
-    platform::setMainScreenScale(2.0);
     std::size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(floors().render(texts()[i++ % texts().size()]));
     state.SetItemsProcessed(state.iterations());
@@ -146,11 +148,10 @@ BENCHMARK(StrokedOutlineAndFill);
 
 // Arguments: halo width (percent of the font size) and shadow blur (points).
 void LabelImage(benchmark::State& state) {
-    platform::setMainScreenScale(2.0);
     std::vector<hv::HVViewModel> models;
     for (const auto& text : texts()) models.push_back(labelModel(text, state.range(0), state.range(1)));
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(models[i++ % models.size()], 2.0));
+    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(models[i++ % models.size()], kScale));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LabelImage)->ArgNames({"halo", "blur"})->Args({0, 0})->Args({20, 0})->Args({20, 2})->Args({40, 6});
@@ -160,7 +161,6 @@ BENCHMARK(LabelImage)->ArgNames({"halo", "blur"})->Args({0, 0})->Args({20, 0})->
 // (the largest font, a wide halo and blur, an image just under the pixel bound). The
 // "ratio_to_plain" counter is its time over a plain "Main Entrance" label's.
 void HostileLabel(benchmark::State& state) {
-    platform::setMainScreenScale(2.0);
     std::string text;
     std::int64_t size = 14;
     std::int64_t halo = 20;
@@ -195,16 +195,16 @@ void HostileLabel(benchmark::State& state) {
     double plainSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(model, 2.0));
+        benchmark::DoNotOptimize(hvgm::labelImage(model, kScale));
         const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(plain, 2.0));
+        benchmark::DoNotOptimize(hvgm::labelImage(plain, kScale));
         const auto t2 = std::chrono::steady_clock::now();
         hostileSeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["ratio_to_plain"] = plainSeconds > 0 ? hostileSeconds / plainSeconds : 0;
     state.counters["hostile_ms"] = 1000.0 * hostileSeconds / static_cast<double>(state.iterations());
-    const auto image = hvgm::labelImage(model, 2.0);
+    const auto image = hvgm::labelImage(model, kScale);
     state.counters["pixels"] = image ? static_cast<double>(image->pixelWidth()) * image->pixelHeight() : 0.0;
 }
 BENCHMARK(HostileLabel)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -212,7 +212,6 @@ BENCHMARK(HostileLabel)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMil
 // Label (halo 20%, blur 2) against both floors, interleaved text by text in one run, so the
 // ratios do not depend on the machine's speed at the time.
 void LabelVsFloors(benchmark::State& state) {
-    platform::setMainScreenScale(2.0);
     std::vector<hv::HVViewModel> models;
     for (const auto& text : texts()) models.push_back(labelModel(text, 20, 2));
     using Clock = std::chrono::steady_clock;
@@ -225,7 +224,7 @@ void LabelVsFloors(benchmark::State& state) {
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(floors().render(texts()[k]));
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(hvgm::labelImage(models[k], 2.0));
+        benchmark::DoNotOptimize(hvgm::labelImage(models[k], kScale));
         const auto t3 = Clock::now();
         layout += t1 - t0;
         fill += t2 - t1;
@@ -250,10 +249,9 @@ void VenueLabelsOnThreads(benchmark::State& state) {
     constexpr int kVenueSize = 4000;
     static const std::vector<hv::HVViewModelPtr> venue =
         bench_support::venueModels(kVenueSize, platform::Coordinate{52.5200, 13.4050});
-    platform::setMainScreenScale(2.0);
     std::size_t i =
         static_cast<std::size_t>(state.thread_index()) * venue.size() / static_cast<std::size_t>(state.threads());
-    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(*venue[i++ % venue.size()], 2.0));
+    for (auto _ : state) benchmark::DoNotOptimize(hvgm::labelImage(*venue[i++ % venue.size()], kScale));
     state.counters["labels_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -261,18 +259,17 @@ BENCHMARK(VenueLabelsOnThreads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)-
 
 // Composing a 20-point icon beside a real label, as every update of an icon-and-label marker does.
 void ComposeIconAndLabel(benchmark::State& state) {
-    platform::setMainScreenScale(2.0);
-    const auto icon = platform::Image::render({20, 20}, 2.0, [](cairo_t* cr) {
+    const auto icon = platform::Image::render({20, 20}, kScale, [](cairo_t* cr) {
         cairo_set_source_rgb(cr, 0.9, 0.2, 0.1);
         cairo_arc(cr, 10, 10, 9, 0, 6.2832);
         cairo_fill(cr);
     });
     std::vector<platform::ImagePtr> labels;
-    for (const auto& text : texts()) labels.push_back(hvgm::labelImage(labelModel(text, 20, 2), 2.0));
+    for (const auto& text : texts()) labels.push_back(hvgm::labelImage(labelModel(text, 20, 2), kScale));
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(hvgm::IconLabelBundle::make(icon, labels[i++ % labels.size()],
-                                                             hvgm::HVLabelPosition::labelRightOfIcon, 2.0));
+                                                             hvgm::HVLabelPosition::labelRightOfIcon, kScale));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -370,10 +370,9 @@ TEST_P(MarkerBundleReuseTest, KeepsTheBundleOnlyWhileItsInputsAreUnchanged) {
     auto changed = make();
     GetParam().change(changed);
     const auto next = changed.build();
+    // The first update read the screen's scale; the "screen_scale" case is handed another one.
     const double scale = platform::mainScreenScale();
-    if (GetParam().name == "screen_scale") platform::setMainScreenScale(scale + 1.0);
-    state->update(next);
-    platform::setMainScreenScale(scale);
+    state->update(next, GetParam().name == "screen_scale" ? scale + 1.0 : scale);
 
     ASSERT_TRUE(state->markerFields().imageBundle);
     EXPECT_EQ(state->markerFields().imageBundle != first, GetParam().redraws);
