@@ -126,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Catches drawing a label for a view model that has no marker feature at all.
 TEST_F(LabelImage, NoMarkerFeatureGivesNoImage) {
-    hv::HVViewModel model;
-    model.polygon.emplace();
-    model.polygon->properties = plainLabel();
+    const auto model = testing_support::ViewModelBuilder("area").polygon({}, plainLabel()).build();
     EXPECT_EQ(hvgm::labelImage(model, 2.0), nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "render/overlap_engine.hpp"
 #include "render/renderer.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/view_model_builder.hpp"
 #include "tests/support/view_state_access.hpp"
 
 namespace {
@@ -38,9 +39,7 @@ class OverlapEngineTest : public ::testing::Test {
     // A marker centred on screen point (x, y): icon 20 × 20, label 40 × 10 to its right,
     // combined 63 × 20.
     std::shared_ptr<ViewState> view(const std::string& id, double x, double y, MarkerState state, double area = 10) {
-        hv::HVViewModel model;
-        model.id = id;
-        auto v = ViewState::create(model, f.mapView, false, false);
+        auto v = ViewState::create(testing_support::ViewModelBuilder(id).build(), f.mapView, false, false);
         ViewStateAccess::marker(*v).imageBundle =
             hvgm::IconLabelBundle::make(image(20, 20), image(40, 10), hvgm::HVLabelPosition::labelRightOfIcon, 2.0);
         ViewStateAccess::marker(*v).markerPosition = f.mapView->projection().coordinateForPoint({x, y});
@@ -423,13 +422,11 @@ TEST(OverlapRenderPass, PassWithCollisionHandlingHidesTheLoser) {
     const auto icon = image(24, 24);
     std::vector<hv::HVViewModelPtr> models;
     for (int i = 0; i < 2; ++i) {
-        auto m = std::make_shared<hv::HVViewModel>();
-        m->id = "poi-" + std::to_string(i);
-        m->marker.emplace();
-        m->marker->geometry = {hv::GeoJsonGeometryType::Point, hv::HVPoint(52.5, 13.4 + i * 1e-6)};
-        m->marker->properties[hv::HVModelPropertyKey::markerGeometryArea] = 10.0 * (i + 1);
-        m->data[hv::HVModelData::icon] = icon;
-        models.push_back(m);
+        models.push_back(testing_support::ViewModelBuilder("poi-" + std::to_string(i))
+                             .marker({52.5, 13.4 + i * 1e-6})
+                             .markerProperty(hv::HVModelPropertyKey::markerGeometryArea, 10.0 * (i + 1))
+                             .icon(icon)
+                             .share());
     }
     renderer->render(models, HVCollisionHandling::hide, false);
     ASSERT_TRUE(f.pumpUntil([&] { return renderer->completedPasses() == 1; }));
