@@ -34,9 +34,9 @@ namespace hvgm {
 ///
 /// The image's size in points is the text's measured size, fractions kept; it is rendered at
 /// `scale` (pixels per point: the main screen's, read by the caller on the main thread) on a
-/// transparent background. No image is kept between calls;
-/// each thread keeps the glyph images it has drawn (a bounded amount, freed when the thread
-/// ends) and lays them out pixel for pixel as Cairo draws the text.
+/// transparent background. No image is kept between calls; each thread keeps the glyph images
+/// it has drawn (a bounded amount, freed when the thread ends) and lays them out pixel for pixel
+/// as Cairo draws the text.
 /// Safe to call from several threads at once, which do not wait on each other: each thread lays
 /// text out with its own font map and draws glyphs from its own images.
 platform::ImagePtr labelImage(const hv::HVViewModel& model, double scale);
