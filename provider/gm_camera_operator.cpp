@@ -9,7 +9,6 @@
 #include "provider/gm_camera_position.hpp"
 #include "provider/gm_projection.hpp"
 #include "provider/lat_lng_bounds_converter.hpp"
-#include "provider/main_thread_call.hpp"
 
 namespace hvgm {
 namespace {
@@ -31,17 +30,20 @@ bool finite(platform::Coordinate c) { return std::isfinite(c.latitude) && std::i
 
 }  // namespace
 
-std::shared_ptr<GMCameraOperator> GMCameraOperator::create(const std::shared_ptr<gms::MapView>& map) {
-    return std::shared_ptr<GMCameraOperator>(new GMCameraOperator(map));
+std::shared_ptr<GMCameraOperator> GMCameraOperator::create(gms::MapViewRef map) {
+    return std::shared_ptr<GMCameraOperator>(new GMCameraOperator(std::move(map)));
 }
 
-GMCameraOperator::GMCameraOperator(const std::shared_ptr<gms::MapView>& map) : map_(map) {}
+std::shared_ptr<GMCameraOperator> GMCameraOperator::create(const std::shared_ptr<gms::MapView>& map) {
+    return create(gms::MapViewRef(map));
+}
 
 void GMCameraOperator::enqueue(std::function<void(gms::MapView&)> step) {
-    const auto map = map_.lock();
-    if (!map) return;
-    map->dispatcher().main().post([self = shared_from_this(), step = std::move(step)] {
-        if (const auto live = self->map_.lock()) step(*live);
+    if (map_.expired()) return;
+    map_.dispatcher().use([&](platform::Dispatcher& dispatcher) {
+        dispatcher.main().post([self = shared_from_this(), step = std::move(step)] {
+            if (const auto live = self->map_.lock()) step(*live);
+        });
     });
 }
 
@@ -75,13 +77,12 @@ void GMCameraOperator::animate(platform::Coordinate target, std::optional<float>
 }
 
 std::shared_ptr<hv::HVCameraPosition> GMCameraOperator::position() const {
-    const auto map = map_.lock();
-    return std::make_shared<GMCameraPosition>(map ? map->cameraSnapshot() : nullptr);
+    return std::make_shared<GMCameraPosition>(map_.cameraSnapshot());
 }
 
 std::shared_ptr<hv::HVProjection> GMCameraOperator::projection() const {
     using Result = std::shared_ptr<hv::HVProjection>;
-    return callOnMain<Result>(
+    return gms::callOnMain<Result>(
         map_,
         [](const std::shared_ptr<gms::MapView>& map) -> Result {
             return std::make_shared<GMProjection>(map ? std::optional(map->projection()) : std::nullopt);
@@ -93,7 +94,7 @@ std::shared_ptr<hv::HVCameraPosition> GMCameraOperator::camera(const hv::HVGeoBo
                                                                platform::EdgeInsets inserts) const {
     using Result = std::shared_ptr<hv::HVCameraPosition>;
     const gms::CameraPosition fallback{{0.0, 0.0}, kFallbackZoom, 0.0, 0.0};
-    return callOnMain<Result>(
+    return gms::callOnMain<Result>(
         map_,
         [bounds = LatLngBoundsConverter::convertToGoogleBounds(bounds), inserts,
          fallback](const std::shared_ptr<gms::MapView>& map) -> Result {

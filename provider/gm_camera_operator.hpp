@@ -4,17 +4,15 @@
 #include <memory>
 
 #include "platform/core/hv_camera_operator.hpp"
-
-namespace gms {
-class MapView;
-}
+#include "platform/mapsdk/map_view_ref.hpp"
 
 namespace hvgm {
 
 /// Moves the map's camera for the core SDK. Made over a map view held weakly; the provider
 /// hands out a new operator on every read.
 ///
-/// Threads: every member may be called from any thread.
+/// Threads: every member may be called from any thread, and none holds the map view off the
+/// main thread (see gms::MapViewRef), so the application's release of it is always the last.
 /// - The four moves return at once; each queues one item on the main queue, in call order,
 ///   which keeps the operator alive until it has run. A move whose map view is gone (when
 ///   called or when its item runs) does nothing, and so does one whose target, zoom, bearing,
@@ -28,6 +26,7 @@ namespace hvgm {
 ///   and the camera at (0, 0), zoom 5.
 class GMCameraOperator final : public hv::HVCameraOperator, public std::enable_shared_from_this<GMCameraOperator> {
   public:
+    static std::shared_ptr<GMCameraOperator> create(gms::MapViewRef map);
     static std::shared_ptr<GMCameraOperator> create(const std::shared_ptr<gms::MapView>& map);
 
     void move(platform::Coordinate target, float zoom) override;
@@ -48,10 +47,10 @@ class GMCameraOperator final : public hv::HVCameraOperator, public std::enable_s
     static constexpr float kFallbackZoom = 5.0f;
 
   private:
-    explicit GMCameraOperator(const std::shared_ptr<gms::MapView>& map);
+    explicit GMCameraOperator(gms::MapViewRef map) : map_(std::move(map)) {}
     void enqueue(std::function<void(gms::MapView&)> step);
 
-    const std::weak_ptr<gms::MapView> map_;
+    const gms::MapViewRef map_;
 };
 
 }  // namespace hvgm

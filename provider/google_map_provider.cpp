@@ -22,12 +22,11 @@ GoogleMapProvider::GoogleMapProvider(const std::shared_ptr<gms::MapView>& mapVie
                                      std::optional<std::string> googleApiKey)
     : mapView_(mapView),
       renderer_(Renderer::create(mapView)),
-      components_(std::make_shared<ProviderComponents>(mapView)) {
+      components_(std::make_shared<ProviderComponents>(mapView_)) {
     if (mapView) {
         mapView->setBuildingsEnabled(false);
         mapView->setIndoorEnabled(false);
         mapView->setMinZoom(1.0f, 21.0f);
-        dispatcher_ = mapView->dispatcher().link();
     }
     googleApiKey_ = std::move(googleApiKey);
     positionPresenter_ = GMPositionPresenter::create(mapView);
@@ -80,7 +79,7 @@ void GoogleMapProvider::setCustomInfoWindow(std::shared_ptr<hv::HVCustomInfoWind
 std::shared_ptr<hv::HVRouteRenderer> GoogleMapProvider::routeRenderer() { return components_->routeRenderer(); }
 
 std::shared_ptr<hv::HVCameraOperator> GoogleMapProvider::cameraOperator() const {
-    return GMCameraOperator::create(liveMapView());
+    return GMCameraOperator::create(mapView_);
 }
 
 std::shared_ptr<hv::HVExternalDirectionsService> GoogleMapProvider::routingService() const {
@@ -98,7 +97,7 @@ void GoogleMapProvider::setTileProvider(std::shared_ptr<hv::HVTileProvider> tile
     }
     // The queued hand-over must not keep the provider's parts alive, nor reach them once the
     // provider is gone.
-    platform::applyOnMain(dispatcher_, std::weak_ptr(components_),
+    platform::applyOnMain(mapView_.dispatcher(), std::weak_ptr(components_),
                           [tileProvider = std::move(tileProvider)](ProviderComponents& components) mutable {
                               components.replaceTileLayer(std::move(tileProvider));
                           });

@@ -8,11 +8,7 @@
 #include <vector>
 
 #include "platform/core/hv_map_provider.hpp"
-#include "platform/dispatch/dispatcher.hpp"
-
-namespace gms {
-class MapView;
-}
+#include "platform/mapsdk/map_view_ref.hpp"
 
 namespace hvgm {
 
@@ -118,15 +114,14 @@ class GoogleMapProvider : public hv::HVMapProvider {
     static constexpr int kModel2DResolutionLimit = 200;
 
   private:
-    std::shared_ptr<gms::MapView> liveMapView() const { return mapView_.lock(); }
+    // For the map view's own getters and setters, which the application calls on the main thread.
+    std::shared_ptr<gms::MapView> liveMapView() const { return mapView_.weak().lock(); }
 
     std::atomic<bool> enableNativeMapBuildings_{false};
     std::atomic<hv::HVCollisionHandling> collisionHandling_{hv::HVCollisionHandling::off};
-    std::weak_ptr<gms::MapView> mapView_;
+    const gms::MapViewRef mapView_;
     std::shared_ptr<Renderer> renderer_;
     std::optional<std::string> googleApiKey_;
-    // The map view's dispatcher, for the tile-layer hand-over to the main thread.
-    platform::DispatcherLink dispatcher_;
     const std::shared_ptr<ProviderComponents> components_;
     std::shared_ptr<GoogleMapViewDelegate> mapViewDelegate_;
     mutable std::mutex mutex_;

@@ -11,7 +11,7 @@ namespace hvgm {
 std::shared_ptr<hv::HVRouteRenderer> ProviderComponents::routeRenderer() {
     // Made under the lock, so that concurrent first reads agree on one renderer.
     std::lock_guard lock(mutex_);
-    if (!routeRenderer_) routeRenderer_ = GMRouteRenderer::create(map_.lock());
+    if (!routeRenderer_) routeRenderer_ = GMRouteRenderer::create(map_);
     return routeRenderer_;
 }
 

@@ -6,10 +6,7 @@
 #include "platform/core/hv_custom_info_window.hpp"
 #include "platform/core/hv_route_renderer.hpp"
 #include "platform/core/hv_tile_provider.hpp"
-
-namespace gms {
-class MapView;
-}
+#include "platform/mapsdk/map_view_ref.hpp"
 
 namespace hvgm {
 
@@ -22,7 +19,7 @@ class GMTileProvider;
 /// Threads: any thread, except replaceTileLayer (main thread).
 class ProviderComponents {
   public:
-    explicit ProviderComponents(std::weak_ptr<gms::MapView> map) : map_(std::move(map)) {}
+    explicit ProviderComponents(gms::MapViewRef map) : map_(std::move(map)) {}
 
     /// The route renderer, made on the first call over the map view of that moment; later
     /// calls, also concurrent ones, return the same one.
@@ -37,7 +34,7 @@ class ProviderComponents {
     std::shared_ptr<GMTileProvider> tileLayer() const;
 
   private:
-    const std::weak_ptr<gms::MapView> map_;
+    const gms::MapViewRef map_;
     mutable std::mutex mutex_;
     std::shared_ptr<hv::HVRouteRenderer> routeRenderer_;        // guarded by mutex_
     std::shared_ptr<hv::HVCustomInfoWindow> customInfoWindow_;  // guarded by mutex_

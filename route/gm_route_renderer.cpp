@@ -59,14 +59,19 @@ struct GMRouteRenderer::Animation {
     std::uint64_t serial;
 };
 
-std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(const std::shared_ptr<gms::MapView>& map) {
-    return std::shared_ptr<GMRouteRenderer>(new GMRouteRenderer(map));
+std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(gms::MapViewRef map) {
+    return std::shared_ptr<GMRouteRenderer>(new GMRouteRenderer(std::move(map)));
 }
 
-GMRouteRenderer::GMRouteRenderer(const std::shared_ptr<gms::MapView>& map)
-    : map_(map),
-      dispatcher_(map ? map->dispatcher().link() : platform::DispatcherLink()),
-      queue_(map ? std::make_unique<platform::SerialQueue>(dispatcher_, "Halvora.GoogleMapsRouteRenderer") : nullptr) {}
+std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(const std::shared_ptr<gms::MapView>& map) {
+    return create(gms::MapViewRef(map));
+}
+
+GMRouteRenderer::GMRouteRenderer(gms::MapViewRef map)
+    : map_(std::move(map)),
+      queue_(map_.expired()
+                 ? nullptr
+                 : std::make_unique<platform::SerialQueue>(map_.dispatcher(), "Halvora.GoogleMapsRouteRenderer")) {}
 
 GMRouteRenderer::~GMRouteRenderer() {
     // Frames hold the renderer weakly: with the renderer gone its animation has nothing to draw.
@@ -94,7 +99,7 @@ std::shared_ptr<ValueAnimator> GMRouteRenderer::valueAnimator() const {
 }
 
 void GMRouteRenderer::postToMain(std::function<void()> work) const {
-    dispatcher_.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
+    map_.dispatcher().use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
 }
 
 void GMRouteRenderer::stop(const std::shared_ptr<ValueAnimator>& animator) {
@@ -144,7 +149,7 @@ void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
     gms::MutablePath linePath = animate ? path : std::move(path);
     // Checked again on the main thread: a clear or apply that came after the check above has
     // already queued its own work there, and a line drawn after it would outlive it.
-    platform::applyOnMain(dispatcher_, weak,
+    platform::applyOnMain(map_.dispatcher(), weak,
                           [linePath = std::move(linePath), color = route->primaryColor, width = route->primaryWidth,
                            generation = route->generation](GMRouteRenderer& self) mutable {
                               if (self.isCurrent(generation)) self.drawRoutePolyline(std::move(linePath), color, width);
@@ -156,7 +161,7 @@ void GMRouteRenderer::drawRoute(const std::shared_ptr<const Route>& route) {
     }
     if (animate) startAnimation(path, *route);
 
-    platform::applyOnMain(dispatcher_, weak, [route, generation = route->generation](GMRouteRenderer& self) {
+    platform::applyOnMain(map_.dispatcher(), weak, [route, generation = route->generation](GMRouteRenderer& self) {
         self.drawRouteMarkers(route, generation);
     });
 }
@@ -211,7 +216,7 @@ void GMRouteRenderer::clear() {
         animationSerial_ = 0;
         ++generation_;
     }
-    platform::applyOnMain(dispatcher_, weak_from_this(), [](GMRouteRenderer& self) {
+    platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) {
         if (self.polyline_) self.polyline_->setMap(nullptr);
         if (self.animationPolyline_) self.animationPolyline_->setMap(nullptr);
         self.polyline_.reset();
@@ -283,7 +288,7 @@ void GMRouteRenderer::animationPath(const std::shared_ptr<const Animation>& anim
     // frame is its animation's last, so no newer frame of the same animation can replace it.
     const bool lastFrame = !animation->repeating && value == 1.0;
     if (pendingPath_.put({animation, animation->route.pathAt(value), lastFrame})) {
-        platform::applyOnMain(dispatcher_, weak_from_this(), [](GMRouteRenderer& self) { self.drawProgress(); });
+        platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) { self.drawProgress(); });
     }
 }
 
@@ -324,22 +329,14 @@ void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::Mut
 
 namespace {
 
-std::optional<CameraView> readCameraView(const std::weak_ptr<gms::MapView>& weakMap) {
-    const auto map = weakMap.lock();
-    if (!map) return std::nullopt;
-    auto read = [&weakMap]() -> std::optional<CameraView> {
-        const auto m = weakMap.lock();
-        if (!m) return std::nullopt;
-        return CameraView{m->camera(), m->projection().visibleRegion(), platform::mainScreenScale()};
-    };
-    if (platform::isMainThread()) return read();
-    auto& main = map->dispatcher().main();
-    if (main.closed()) return std::nullopt;
-    try {
-        return main.sync(read);
-    } catch (const platform::MainQueueClosed&) {
-        return std::nullopt;
-    }
+std::optional<CameraView> readCameraView(const gms::MapViewRef& map) {
+    return gms::callOnMain<std::optional<CameraView>>(
+        map,
+        [](const std::shared_ptr<gms::MapView>& live) -> std::optional<CameraView> {
+            if (!live) return std::nullopt;
+            return CameraView{live->camera(), live->projection().visibleRegion(), platform::mainScreenScale()};
+        },
+        std::nullopt);
 }
 
 float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points, double bearing,
@@ -391,8 +388,7 @@ float GMRouteRenderer::zoomToFit(std::span<const platform::Coordinate> points, d
 
 void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool, std::int64_t, float tilt,
                                  hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) {
-    const auto map = map_.lock();
-    if (!map || points.size() < 2) return;
+    if (map_.expired() || points.size() < 2) return;
     const auto mode = static_cast<std::int32_t>(fitMode);
     if (mode < 0 || mode > 2) return;
     // A point off the globe has no place to frame, and its distances and headings are NaN.
@@ -403,9 +399,10 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
                                     " point(s) not finite or outside latitude ±90° / longitude ±180° are left out.");
     }
     if (points.size() < 2) return;
-    // Measuring runs where the camera is read; off the main thread that is a hop there, so the
-    // whole fit goes to the main queue rather than blocking the caller.
-    auto fit = [weak = map_, points = std::move(points), mode, tilt, padding] {
+    // Measuring needs the camera, which is read on the main thread: the whole fit goes there
+    // rather than blocking the caller.
+    auto fit = [map = map_, points = std::move(points), mode, tilt, padding] {
+        if (map.expired()) return;
         const hv::HVGeoBounds bounds(points);
         double bearing = 0.0;
         double viewingAngle = 0.0;
@@ -413,9 +410,7 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
             bearing = hv::HVGeometryUtils::bearingBetweenPoints(points.front(), mode == 0 ? points[1] : points.back());
             viewingAngle = tilt;
         }
-        const auto view = readCameraView(weak);
-        const auto map = weak.lock();
-        if (!view || !map) return;
+        const auto view = readCameraView(map);
         const gms::CameraPosition camera{bounds.center(), zoomToFitFor(view, points, bearing, padding), bearing,
                                          viewingAngle};
         if (const char* bad = gms::nonFiniteValue(camera)) {
@@ -423,12 +418,12 @@ void GMRouteRenderer::moveCamera(std::vector<platform::Coordinate> points, bool,
                                     std::string("Route camera fit ignored: its ") + bad + " is not finite.");
             return;
         }
-        platform::applyOnMain(map->dispatcher().main(), weak, [camera](gms::MapView& map) { map.animate(camera); });
+        platform::applyOnMain(map.dispatcher(), map.weak(), [camera](gms::MapView& live) { live.animate(camera); });
     };
     if (platform::isMainThread()) {
         fit();
     } else {
-        map->dispatcher().main().post(std::move(fit));
+        postToMain(std::move(fit));
     }
 }
 

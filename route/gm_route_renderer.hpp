@@ -12,6 +12,7 @@
 #include "platform/base/geometry.hpp"
 #include "platform/core/hv_route_renderer.hpp"
 #include "platform/dispatch/dispatcher.hpp"
+#include "platform/mapsdk/map_view_ref.hpp"
 #include "platform/mapsdk/path.hpp"
 #include "route/latest_value.hpp"
 
@@ -53,13 +54,14 @@ class ViewState;
 /// path still waiting for the main thread, takes its place: however busy either is, at most one
 /// frame waits for each.
 ///
-/// Ownership: the map view is held weakly; with it gone, lines are made off the map and no
-/// marker is drawn. A running progress animation holds the renderer only weakly, so dropping
-/// the last owner stops it; what is on the map stays there. The renderer never keeps the map
-/// view's dispatcher alive: once the application has shut it down, nothing more is drawn.
+/// Ownership: the map view is held weakly, and never strongly off the main thread (see
+/// gms::MapViewRef); with it gone, lines are made off the map and no marker is drawn. A running progress animation
+/// holds the renderer only weakly, so dropping the last owner stops it; what is on the map stays there. The renderer
+/// never keeps the map view's dispatcher alive: once the application has shut it down, nothing more is drawn.
 class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_shared_from_this<GMRouteRenderer> {
   public:
-    /// A renderer for `map` (may be null: it then draws nothing).
+    /// A renderer for `map` (may be null or gone: it then draws nothing).
+    static std::shared_ptr<GMRouteRenderer> create(gms::MapViewRef map);
     static std::shared_ptr<GMRouteRenderer> create(const std::shared_ptr<gms::MapView>& map);
     ~GMRouteRenderer() override;
     GMRouteRenderer(const GMRouteRenderer&) = delete;
@@ -98,7 +100,7 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     struct Animation;
     enum class MarkerType { start, end, stop };
 
-    explicit GMRouteRenderer(const std::shared_ptr<gms::MapView>& map);
+    explicit GMRouteRenderer(gms::MapViewRef map);
 
     bool isCurrent(std::uint64_t generation) const;
     void drawRoute(const std::shared_ptr<const Route>& route);
@@ -115,9 +117,8 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
     void postToMain(std::function<void()> work) const;
 
-    const std::weak_ptr<gms::MapView> map_;
     // Never keeps the application's threads alive; with the dispatcher gone nothing is drawn.
-    const platform::DispatcherLink dispatcher_;
+    const gms::MapViewRef map_;
     const std::unique_ptr<platform::SerialQueue> queue_;
 
     // Main thread only.

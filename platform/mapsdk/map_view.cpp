@@ -39,17 +39,9 @@ void MapView::changeCamera(CameraPosition camera, bool gesture) {
     }
 }
 
-void MapView::publishCamera() {
-    auto snapshot = std::make_shared<const CameraPosition>(camera_);
-    std::lock_guard lock(cameraSnapshotMutex_);
-    cameraSnapshot_.swap(snapshot);
-    // The old snapshot is released after the lock, by `snapshot`.
-}
+void MapView::publishCamera() { cameraCell_->publish(camera_); }
 
-std::shared_ptr<const CameraPosition> MapView::cameraSnapshot() const {
-    std::lock_guard lock(cameraSnapshotMutex_);
-    return cameraSnapshot_;
-}
+std::shared_ptr<const CameraPosition> MapView::cameraSnapshot() const { return cameraCell_->read(); }
 
 void MapView::setMinZoom(float min, float max) {
     willSet(Attribute::zoomLimits, "MapView.setMinZoom");

@@ -16,6 +16,7 @@
 #include "platform/mapsdk/camera_update.hpp"
 #include "platform/mapsdk/coordinate_bounds.hpp"
 #include "platform/mapsdk/map_view_delegate.hpp"
+#include "platform/mapsdk/map_view_ref.hpp"
 #include "platform/mapsdk/overlay.hpp"
 #include "platform/mapsdk/projection.hpp"
 
@@ -30,7 +31,8 @@ class Marker;
 /// Created, read and changed on the main thread of its dispatcher: every setter checks the
 /// thread (platform::requireMainThread). The dispatcher is the application's; the map view
 /// shares it with everything drawn on it. The one exception is `cameraSnapshot()`, which any
-/// thread may call while the main thread moves the camera.
+/// thread may call while the main thread moves the camera. Code off the main thread holds a
+/// MapViewRef rather than the map view itself.
 class MapView : public platform::View, public std::enable_shared_from_this<MapView> {
   public:
     static std::shared_ptr<MapView> create(std::shared_ptr<platform::Dispatcher> dispatcher,
@@ -145,6 +147,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
 
   private:
     friend class Overlay;
+    friend class MapViewRef;
     explicit MapView(std::shared_ptr<platform::Dispatcher> dispatcher, platform::Size viewport);
     void willSet(Attribute a, const char* what);
     void changeCamera(CameraPosition camera, bool gesture);
@@ -154,10 +157,7 @@ class MapView : public platform::View, public std::enable_shared_from_this<MapVi
 
     std::shared_ptr<platform::Dispatcher> dispatcher_;
     CameraPosition camera_;
-    // Held only to copy or swap the pointer. Not std::atomic<std::shared_ptr>: libstdc++ 12
-    // guards that pointer with a lock bit that ThreadSanitizer cannot see.
-    mutable std::mutex cameraSnapshotMutex_;
-    std::shared_ptr<const CameraPosition> cameraSnapshot_ = std::make_shared<const CameraPosition>();
+    const std::shared_ptr<CameraSnapshotCell> cameraCell_ = std::make_shared<CameraSnapshotCell>();
     std::optional<CameraAnimation> lastAnimation_;
     std::uint64_t animationCount_ = 0;
     float minZoom_ = 2.0f;

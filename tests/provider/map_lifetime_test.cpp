@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -200,6 +202,96 @@ INSTANTIATE_TEST_SUITE_P(
                       WaiterCase{"CameraForBoundsOnAPoolThread", true, cameraForBoundsWaiter, "camera at 0,0 zoom 5"},
                       WaiterCase{"ZoomToFitOnAPoolThread", true, zoomToFitWaiter, "zoom 0.000000"},
                       WaiterCase{"ZoomToFitOnItsOwnThread", false, zoomToFitWaiter, "zoom 0.000000"}),
+    [](const auto& info) { return info.param.name; });
+
+// Counts main-thread violations instead of failing at once: on a reader thread a violation
+// comes from a destructor, where a throw would end the process.
+class ViolationCount {
+  public:
+    ViolationCount() : previous_(platform::setThreadViolationHandler([this](const char*) { count_.fetch_add(1); })) {}
+    ~ViolationCount() { platform::setThreadViolationHandler(std::move(previous_)); }
+    int count() const { return count_.load(); }
+
+  private:
+    std::atomic<int> count_{0};
+    platform::ThreadViolationHandler previous_;
+};
+
+// A call an application's own thread makes into the map over and over.
+struct ReaderCase {
+    std::string name;
+    // Made on the main thread from the provider; returns the call.
+    std::function<std::function<void()>(hvgm::GoogleMapProvider&)> prepare;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<void()> cameraCall(hvgm::GoogleMapProvider& provider, std::function<void(hv::HVCameraOperator&)> call) {
+    return [op = provider.cameraOperator(), call = std::move(call)] { call(*op); };
+}
+
+std::function<void()> routeCall(hvgm::GoogleMapProvider& provider, std::function<void(hvgm::GMRouteRenderer&)> call) {
+    auto renderer = std::dynamic_pointer_cast<hvgm::GMRouteRenderer>(provider.routeRenderer());
+    return [renderer = std::move(renderer), call = std::move(call)] { call(*renderer); };
+}
+
+class LastReleaseWithAReader : public ::testing::TestWithParam<ReaderCase> {};
+
+// The application lets go of provider, map view and dispatcher on the main thread while a
+// thread of its own calls into the map. Whatever the reader is doing at that moment, the main
+// thread's release must be the last: the dispatcher ends there, at once, never on the reader's
+// thread (where closing the main queue is a violation), and a reader waiting for the main
+// thread gets its fallback.
+TEST_P(LastReleaseWithAReader, TheDispatcherEndsOnTheMainThread) {
+    const auto& c = GetParam();
+    const ViolationCount violations;
+    const Watchdog watchdog(60s, "last release with a reader (" + c.name + ")");
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto dispatcher = std::make_shared<platform::Dispatcher>(2);
+        auto mapView = gms::MapView::create(dispatcher);
+        auto provider = std::make_unique<hvgm::GoogleMapProvider>(mapView, std::nullopt);
+        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0};
+        std::thread reader([&stop, &calls, call = c.prepare(*provider)] {
+            while (!stop.load()) {
+                call();
+                calls.fetch_add(1);
+            }
+        });
+        // Some rounds let go at once, others once the reader has had its answers (a reader
+        // waiting for the main thread needs a pump for them).
+        ASSERT_TRUE(dispatcher->main().pumpUntil([&] { return calls.load() >= round % 3; }, 10s));
+        std::this_thread::yield();
+
+        const std::weak_ptr<platform::Dispatcher> watch = dispatcher;
+        provider.reset();
+        mapView.reset();
+        dispatcher.reset();
+        EXPECT_TRUE(watch.expired()) << "the reader thread kept the dispatcher";
+        stop.store(true);
+        reader.join();
+        ASSERT_EQ(violations.count(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapLifetime, LastReleaseWithAReader,
+    ::testing::Values(
+        ReaderCase{"CameraPosition", [](auto& p) { return cameraCall(p, [](auto& op) { op.position(); }); }},
+        ReaderCase{"CameraMove",
+                   [](auto& p) { return cameraCall(p, [](auto& op) {
+                                     op.move({52.52, 13.40}, 17.0f);
+                                 }); }},
+        ReaderCase{"Projection", [](auto& p) { return cameraCall(p, [](auto& op) { op.projection(); }); }},
+        ReaderCase{"CameraForBounds", [](auto& p) { return cameraCall(p, [](auto& op) { op.camera(kVenue, {}); }); }},
+        ReaderCase{"RouteCameraFit",
+                   [](auto& p) {
+                       return routeCall(p, [](auto& r) {
+                           r.moveCamera(kLeg, true, 0, 0.0f, hv::HVCameraViewFitMode::firstStep, {});
+                       });
+                   }},
+        ReaderCase{"ZoomToFit", [](auto& p) { return routeCall(p, [](auto& r) { r.zoomToFit(kLeg, 0, {}); }); }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
