@@ -149,6 +149,12 @@ bool ValueAnimator::isFrameThreadRunning() { return AnimatorRegistry::shared().i
 
 ValueAnimator::~ValueAnimator() = default;
 
+void ValueAnimator::dispose() {
+    isDisposed_.store(true);
+    ValueAnimator* const self = this;
+    AnimatorRegistry::shared().awaitDeliveries({&self, 1});
+}
+
 EasingCurve ValueAnimator::easing() const {
     const auto curve = easing_.get();
     return curve ? *curve : defaultCurve();
@@ -188,8 +194,10 @@ const EasingCurve& ValueAnimator::curveForFrame() {
 }
 
 void ValueAnimator::step(AnimatorRegistry& registry, const std::function<double()>* clock) noexcept {
+    // Left when the step ends; the frame copy keeps the animator alive until then.
+    FrameDelivery delivering;
     try {
-        progress(registry, clock);
+        progress(registry, clock, delivering);
     } catch (const std::exception& e) {
         disposeAfterThrow(registry, e.what());
     } catch (...) {
@@ -198,8 +206,9 @@ void ValueAnimator::step(AnimatorRegistry& registry, const std::function<double(
 }
 
 void ValueAnimator::disposeAfterThrow(AnimatorRegistry& registry, const char* what) noexcept {
-    // Stepping it again would most likely throw again, at every frame.
-    dispose();
+    // Stepping it again would most likely throw again, at every frame. Nothing is waited for:
+    // this thread is the one that delivers its frames.
+    isDisposed_.store(true);
     pause();
     registry.remove(*this);
     try {
@@ -212,7 +221,8 @@ void ValueAnimator::disposeAfterThrow(AnimatorRegistry& registry, const char* wh
     }
 }
 
-void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<double()>* clock) {
+void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<double()>* clock,
+                             FrameDelivery& delivering) {
     // Dropped by disposeAll, possibly by a callback earlier in this very frame.
     if (isDropped_.load()) return;
     if (isDisposed()) {
@@ -221,7 +231,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     if (isFinished()) {
-        finishNow(registry);
+        finishNow(registry, delivering);
         return;
     }
     const double now = clock ? (*clock)() : AnimatorRegistry::wallClockNow();
@@ -243,7 +253,8 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         const EasingCurve& curve = curveForFrame();
         for (std::size_t k = 0; k < props_.size(); ++k) {
             const Track& track = tracks_[trackOf_[k]];
-            deliver(props_[k], ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)));
+            deliver(props_[k], ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)),
+                    delivering);
         }
         return;
     }
@@ -254,7 +265,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         for (std::size_t k = 0; k < props_.size(); ++k) {
             Track& track = tracks_[trackOf_[k]];
             const ValueAnimatable end = track.initial + track.change;
-            deliver(props_[k], end);
+            deliver(props_[k], end, delivering);
             track.initial = end;
             track.change = -track.change;
         }
@@ -262,11 +273,11 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     if (counted < repeatCount_ || isInfinitely_) {
-        for (std::size_t k = 0; k < props_.size(); ++k) deliver(props_[k], tracks_[trackOf_[k]].initial);
+        for (std::size_t k = 0; k < props_.size(); ++k) deliver(props_[k], tracks_[trackOf_[k]].initial, delivering);
         countLeg(registry.lastFrameTime.load(std::memory_order_relaxed));
         return;
     }
-    finishNow(registry);
+    finishNow(registry, delivering);
 }
 
 void ValueAnimator::countLeg(double restartAt) {
@@ -281,41 +292,49 @@ void ValueAnimator::countLeg(double restartAt) {
     }
 }
 
-void ValueAnimator::finishNow(AnimatorRegistry& registry) {
+void ValueAnimator::finishNow(AnimatorRegistry& registry, FrameDelivery& delivering) {
     registry.remove(*this);
     for (std::size_t k = 0; k < props_.size(); ++k) {
         const Track& track = tracks_[trackOf_[k]];
-        deliver(props_[k], track.initial + track.change);
+        deliver(props_[k], track.initial + track.change, delivering);
     }
     pause();
     isFinished_.store(true);
-    deliverEnd();
+    deliverEnd(delivering);
 }
 
 // Each delivery looks at the disposed state when it is made and again when a queued one runs: a
-// callback earlier in the frame, or any thread meanwhile, may have disposed the animator.
-void ValueAnimator::deliver(const std::string& name, ValueAnimatable value) {
+// callback earlier in the frame, or any thread meanwhile, may have disposed the animator. A
+// delivery to a callback is inside a DeliveryScope before it looks, so that a stop on another
+// thread either is seen or waits for the callback to return.
+void ValueAnimator::deliver(const std::string& name, ValueAnimatable value, FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
         // The callback is read when the item runs, so one removed meanwhile is not called.
         AnimatorRegistry::shared().postToMain([self = shared_from_this(), name, value] {
+            const detail::DeliveryScope scope(*self);
             if (self->isSilenced()) return;
             if (const auto callback = self->changeCallback_.get()) (*callback)(name, value);
         });
         return;
     }
+    if (!delivering) delivering.emplace(*this);
+    if (isSilenced()) return;
     if (const ChangeCallback* callback = changeCallback_.cached(changeCallbackCache_)) (*callback)(name, value);
 }
 
-void ValueAnimator::deliverEnd() {
+void ValueAnimator::deliverEnd(FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
         AnimatorRegistry::shared().postToMain([self = shared_from_this()] {
+            const detail::DeliveryScope scope(*self);
             if (self->isSilenced()) return;
             if (const auto callback = self->endCallback_.get()) (*callback)();
         });
         return;
     }
+    if (!delivering) delivering.emplace(*this);
+    if (isSilenced()) return;
     if (const auto callback = endCallback_.get()) (*callback)();
 }
 

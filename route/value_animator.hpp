@@ -21,6 +21,7 @@ namespace hvgm {
 
 namespace detail {
 class AnimatorRegistry;
+class DeliveryScope;
 
 // A callback that any thread may replace while the frame thread calls it. The frame thread
 // keeps its own copy and refreshes it only when the version moves, so a frame costs no lock.
@@ -163,7 +164,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     /// Asks every registered animator to finish at its next step (final values, then its end).
     static void finishAll();
     /// Empties the registry at once: nothing more is delivered, not in the frame under way nor
-    /// from the main queue, and no animator's public flags change.
+    /// from the main queue, and no animator's public flags change. Waits, as `dispose` does, for
+    /// the callbacks of the dropped animators that run on other threads.
     static void disposeAll();
     /// Whether a registered animator animates a property of that name.
     static bool hasAnimation(const std::string& name);
@@ -210,7 +212,14 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     void resume() { isAnimating_.store(true); }
     void pause() { isAnimating_.store(false); }
     void finish() { isFinished_.store(true); }
-    void dispose() { isDisposed_.store(true); }
+    /// Nothing more reaches the callbacks once this returns: called while a callback of this
+    /// animator runs on another thread, it waits for that callback to return. Called from inside
+    /// one of its own callbacks it returns at once, and the rest of that frame's values (or of
+    /// that main-queue delivery) are not delivered. As it may wait, never call it where the
+    /// callback cannot end meanwhile: holding a lock that the callback takes, or on the main
+    /// thread while the callback waits for the main thread. When callbacks on two threads stop
+    /// each other's animators at once, the stop that would close the circle returns at once.
+    void dispose();
 
     /// The curve in use. Writing it is ignored while the animator runs; writing an empty one
     /// while paused restores the default curve.
@@ -250,6 +259,9 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
 
   private:
     friend class detail::AnimatorRegistry;
+    friend class detail::DeliveryScope;
+    // A frame's deliveries to frame-thread callbacks, entered at the first of them.
+    using FrameDelivery = std::optional<detail::DeliveryScope>;
     struct Track {
         ValueAnimatable initial;
         ValueAnimatable change;
@@ -260,13 +272,13 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     // One step of the frame loop, on the stepping thread: `progress`, with what it throws
     // logged and the animator disposed.
     void step(detail::AnimatorRegistry& registry, const std::function<double()>* clock) noexcept;
-    void progress(detail::AnimatorRegistry& registry, const std::function<double()>* clock);
+    void progress(detail::AnimatorRegistry& registry, const std::function<double()>* clock, FrameDelivery& delivering);
     void disposeAfterThrow(detail::AnimatorRegistry& registry, const char* what) noexcept;
     // Disposed, or dropped by disposeAll: nothing more may reach the callbacks.
     bool isSilenced() const { return isDisposed_.load() || isDropped_.load(); }
-    void finishNow(detail::AnimatorRegistry& registry);
-    void deliver(const std::string& name, ValueAnimatable value);
-    void deliverEnd();
+    void finishNow(detail::AnimatorRegistry& registry, FrameDelivery& delivering);
+    void deliver(const std::string& name, ValueAnimatable value, FrameDelivery& delivering);
+    void deliverEnd(FrameDelivery& delivering);
     void countLeg(double restartAt);
     const EasingCurve& curveForFrame();
 
@@ -276,6 +288,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     std::atomic<bool> isFinished_{false};
     std::atomic<bool> isAnimating_{false};
     std::atomic<bool> callbackOnMainThread_{true};
+    // Deliveries to the callbacks under way on any thread, and a bit for a stop waiting on them.
+    std::atomic<std::uint32_t> delivering_{0};
     bool yoyo_ = false;
     bool isInfinitely_ = false;
     double startTime_ = 0.0;  // frames only, after creation
