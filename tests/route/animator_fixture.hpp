@@ -62,10 +62,9 @@ class RouteLog : public testing_support::CapturedLog {
 class Signal {
   public:
     void raise() {
-        {
-            std::lock_guard lock(mutex_);
-            raised_ = true;
-        }
+        // Notified under the lock: a waiter that returns may destroy the signal at once.
+        std::lock_guard lock(mutex_);
+        raised_ = true;
         changed_.notify_all();
     }
     bool raised() const {
