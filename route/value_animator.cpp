@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "route/internal/animator_registry.hpp"
 #include "route/route_log.hpp"
@@ -147,6 +149,26 @@ void ValueAnimator::setManualFrames(bool on) { AnimatorRegistry::shared().setMan
 bool ValueAnimator::stepFrame() { return AnimatorRegistry::shared().runFrame(false); }
 bool ValueAnimator::isFrameThreadRunning() { return AnimatorRegistry::shared().isFrameThreadRunning(); }
 
+// What waits for the main queue, all of it delivered by one posted item.
+struct ValueAnimator::MainMailbox {
+    std::mutex mutex;
+    std::vector<std::optional<ValueAnimatable>> values;  // the newest per place in props_, or empty
+    bool end = false;
+    bool posted = false;        // an item is on its way, posted while `binding` was bound
+    std::uint64_t binding = 0;  // the main-queue binding it was posted to
+
+    // Whether the caller must post an item, under the lock. An item posted to an earlier
+    // binding may never run: its queue may have closed.
+    bool claimPost(std::uint64_t now) {
+        if (posted && binding == now) return false;
+        posted = true;
+        binding = now;
+        return true;
+    }
+};
+
+ValueAnimator::ValueAnimator() : mainMailbox_(std::make_unique<MainMailbox>()) {}
+
 ValueAnimator::~ValueAnimator() = default;
 
 void ValueAnimator::dispose() {
@@ -253,8 +275,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         const EasingCurve& curve = curveForFrame();
         for (std::size_t k = 0; k < props_.size(); ++k) {
             const Track& track = tracks_[trackOf_[k]];
-            deliver(props_[k], ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)),
-                    delivering);
+            deliver(k, ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)), delivering);
         }
         return;
     }
@@ -265,7 +286,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         for (std::size_t k = 0; k < props_.size(); ++k) {
             Track& track = tracks_[trackOf_[k]];
             const ValueAnimatable end = track.initial + track.change;
-            deliver(props_[k], end, delivering);
+            deliver(k, end, delivering);
             track.initial = end;
             track.change = -track.change;
         }
@@ -273,7 +294,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     if (counted < repeatCount_ || isInfinitely_) {
-        for (std::size_t k = 0; k < props_.size(); ++k) deliver(props_[k], tracks_[trackOf_[k]].initial, delivering);
+        for (std::size_t k = 0; k < props_.size(); ++k) deliver(k, tracks_[trackOf_[k]].initial, delivering);
         countLeg(registry.lastFrameTime.load(std::memory_order_relaxed));
         return;
     }
@@ -296,7 +317,7 @@ void ValueAnimator::finishNow(AnimatorRegistry& registry, FrameDelivery& deliver
     registry.remove(*this);
     for (std::size_t k = 0; k < props_.size(); ++k) {
         const Track& track = tracks_[trackOf_[k]];
-        deliver(props_[k], track.initial + track.change, delivering);
+        deliver(k, track.initial + track.change, delivering);
     }
     pause();
     isFinished_.store(true);
@@ -307,34 +328,102 @@ void ValueAnimator::finishNow(AnimatorRegistry& registry, FrameDelivery& deliver
 // callback earlier in the frame, or any thread meanwhile, may have disposed the animator. A
 // delivery to a callback is inside a DeliveryScope before it looks, so that a stop on another
 // thread either is seen or waits for the callback to return.
-void ValueAnimator::deliver(const std::string& name, ValueAnimatable value, FrameDelivery& delivering) {
+void ValueAnimator::deliver(std::size_t place, ValueAnimatable value, FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
-        // The callback is read when the item runs, so one removed meanwhile is not called.
-        AnimatorRegistry::shared().postToMain([self = shared_from_this(), name, value] {
-            const detail::DeliveryScope scope(*self);
-            if (self->isSilenced()) return;
-            if (const auto callback = self->changeCallback_.get()) (*callback)(name, value);
-        });
+        leaveForMain(place, value);
         return;
     }
     if (!delivering) delivering.emplace(*this);
     if (isSilenced()) return;
-    if (const ChangeCallback* callback = changeCallback_.cached(changeCallbackCache_)) (*callback)(name, value);
+    if (const ChangeCallback* callback = changeCallback_.cached(changeCallbackCache_)) {
+        (*callback)(props_[place], value);
+    }
 }
 
 void ValueAnimator::deliverEnd(FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
-        AnimatorRegistry::shared().postToMain([self = shared_from_this()] {
-            const detail::DeliveryScope scope(*self);
-            if (self->isSilenced()) return;
-            if (const auto callback = self->endCallback_.get()) (*callback)();
-        });
+        leaveForMain(props_.size(), ValueAnimatable());
         return;
     }
     if (!delivering) delivering.emplace(*this);
     if (isSilenced()) return;
+    if (const auto callback = endCallback_.get()) (*callback)();
+}
+
+// Only the stepping thread leaves values, one frame at a time; the main thread takes them. A
+// value replaces the one of its place still waiting, so however long the main thread is away
+// an animator keeps one item queued and one value per place. The end comes last of all that an
+// animator delivers, so nothing replaces the final values and the end once they wait.
+void ValueAnimator::leaveForMain(std::size_t place, ValueAnimatable value) {
+    const std::uint64_t binding = AnimatorRegistry::shared().mainBinding();
+    auto& box = *mainMailbox_;
+    {
+        std::lock_guard guard(box.mutex);
+        if (box.posted && box.binding != binding) {
+            // Left for a main queue that is no longer bound, which has gone or will not run it.
+            box.values.clear();
+            box.end = false;
+        }
+        if (place < props_.size()) {
+            if (box.values.empty()) box.values.resize(props_.size());
+            box.values[place] = value;
+        } else {
+            box.end = true;
+        }
+        if (!box.claimPost(binding)) return;
+    }
+    postWaiting();
+}
+
+void ValueAnimator::postWaiting() {
+    if (AnimatorRegistry::shared().postToMain([self = shared_from_this()] { self->deliverWaiting(); })) return;
+    // No main queue takes it: dropped, as every delivery is while none is bound.
+    auto& box = *mainMailbox_;
+    std::lock_guard guard(box.mutex);
+    box.values.clear();
+    box.end = false;
+    box.posted = false;
+}
+
+// Each callback is read as it is called, so one removed meanwhile is not called.
+void ValueAnimator::deliverWaiting() {
+    const detail::DeliveryScope scope(*this);
+    auto& box = *mainMailbox_;
+    std::vector<std::optional<ValueAnimatable>> values;
+    bool end;
+    {
+        std::lock_guard guard(box.mutex);
+        values = std::exchange(box.values, {});
+        end = std::exchange(box.end, false);
+        box.posted = false;
+    }
+    std::size_t place = 0;
+    try {
+        for (; place < values.size(); ++place) {
+            if (!values[place]) continue;
+            if (isSilenced()) return;
+            if (const auto callback = changeCallback_.get()) (*callback)(props_[place], *values[place]);
+        }
+    } catch (...) {
+        // What comes after the throw waits for the next item, behind anything newer, as it
+        // would had each value an item of its own: the final values and the end are not lost.
+        const std::uint64_t binding = AnimatorRegistry::shared().mainBinding();
+        bool post;
+        {
+            std::lock_guard guard(box.mutex);
+            if (box.values.empty()) box.values.resize(props_.size());
+            for (std::size_t later = place + 1; later < values.size(); ++later) {
+                if (values[later] && !box.values[later]) box.values[later] = values[later];
+            }
+            box.end = box.end || end;
+            post = box.claimPost(binding);
+        }
+        if (post) postWaiting();
+        throw;
+    }
+    if (!end || isSilenced()) return;
     if (const auto callback = endCallback_.get()) (*callback)();
 }
 

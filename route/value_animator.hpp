@@ -74,7 +74,11 @@ class CallbackSlot {
 /// is set with `setClock`.
 ///
 /// Callbacks: every frame's values go to the change callback and the end to the end callback,
-/// either through the main queue (the default; see `setMainQueue`) or on the frame thread. No
+/// either through the main queue (the default; see `setMainQueue`) or on the frame thread.
+/// Through the main queue, an animator keeps at most one item queued, holding the newest value
+/// of each property: frames that come while the main thread is away replace the values still
+/// waiting, so the queue does not grow with them. The final values replace the values still
+/// waiting too, and the end comes after them; neither is ever replaced. No
 /// lock of the animator's is held while a callback runs, so a callback may call `animate`,
 /// `finish`, `dispose`, `finishAll` or `disposeAll`. A callback that is replaced or removed
 /// after a value was queued for the main queue is not called for that value with the old one.
@@ -267,7 +271,7 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
         ValueAnimatable change;
     };
 
-    ValueAnimator() = default;
+    ValueAnimator();
 
     // One step of the frame loop, on the stepping thread: `progress`, with what it throws
     // logged and the animator disposed.
@@ -277,8 +281,14 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     // Disposed, or dropped by disposeAll: nothing more may reach the callbacks.
     bool isSilenced() const { return isDisposed_.load() || isDropped_.load(); }
     void finishNow(detail::AnimatorRegistry& registry, FrameDelivery& delivering);
-    void deliver(const std::string& name, ValueAnimatable value, FrameDelivery& delivering);
+    // `place` is an index into props_.
+    void deliver(std::size_t place, ValueAnimatable value, FrameDelivery& delivering);
     void deliverEnd(FrameDelivery& delivering);
+    // Leaves a value (`place` < props_.size()) or the end (`place` == props_.size()) waiting for
+    // the main queue, and posts the item that delivers what waits unless one is on its way.
+    void leaveForMain(std::size_t place, ValueAnimatable value);
+    void postWaiting();
+    void deliverWaiting();  // the posted item, on the main thread
     void countLeg(double restartAt);
     const EasingCurve& curveForFrame();
 
@@ -311,6 +321,9 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     detail::CallbackSlot<EndCallback> endCallback_;
     detail::CallbackSlot<ChangeCallback> changeFunction_;
     detail::CallbackSlot<EndCallback> endFunction_;
+
+    struct MainMailbox;
+    const std::unique_ptr<MainMailbox> mainMailbox_;
 
     // The animator's place in the registry's list; guarded by the registry's lock.
     std::size_t registryIndex_ = kNotRegistered;

@@ -308,9 +308,10 @@ void AnimatorRegistry::setMainQueue(platform::DispatcherLink dispatcher) {
     std::lock_guard guard(mainMutex_);
     main_ = std::move(dispatcher);
     mainBound_ = live;
+    mainBinding_.fetch_add(1);
 }
 
-void AnimatorRegistry::postToMain(std::function<void()> work) {
+bool AnimatorRegistry::postToMain(std::function<void()> work) {
     platform::DispatcherLink link;
     bool bound;
     {
@@ -318,7 +319,7 @@ void AnimatorRegistry::postToMain(std::function<void()> work) {
         link = main_;
         bound = mainBound_;
     }
-    if (link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); })) return;
+    if (link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); })) return true;
     // An application that forgot to bind its main queue would otherwise wait for values and ends
     // that never come, with nothing to tell it why. A dispatcher shut down on purpose says nothing.
     if (!bound && !warnedUnbound_.exchange(true)) {
@@ -326,6 +327,7 @@ void AnimatorRegistry::postToMain(std::function<void()> work) {
                        "ValueAnimator: no main queue is bound (ValueAnimator::setMainQueue), so values and ends "
                        "meant for it are dropped; this is said once");
     }
+    return false;
 }
 
 void AnimatorRegistry::trace(const std::string& line) const {

@@ -71,9 +71,13 @@ class AnimatorRegistry {
     static double wallClockNow();
     void setClock(std::function<double()> clock);
     void setMainQueue(platform::DispatcherLink dispatcher);
-    // Queues `work` on the bound dispatcher's main queue; dropped when none is bound or it is gone,
-    // the first drop for want of a binding logged.
-    void postToMain(std::function<void()> work);
+    // Counts the bindings made by setMainQueue, so that work posted under an earlier one can
+    // be told apart.
+    std::uint64_t mainBinding() const { return mainBinding_.load(); }
+    // Queues `work` on the bound dispatcher's main queue; false, and dropped, when none is bound
+    // or it is gone, the first drop for want of a binding logged. A queue that is closed drops
+    // the work unrun although this says true.
+    bool postToMain(std::function<void()> work);
 
     void trace(const std::string& line) const;
 
@@ -125,6 +129,7 @@ class AnimatorRegistry {
     std::mutex mainMutex_;
     platform::DispatcherLink main_;  // guarded by mainMutex_
     bool mainBound_ = false;         // guarded by mainMutex_: main_ was live when bound
+    std::atomic<std::uint64_t> mainBinding_{0};
     std::atomic<bool> warnedUnbound_{false};
 };
 
