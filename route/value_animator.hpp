@@ -75,23 +75,25 @@ class CallbackSlot {
 ///
 /// Callbacks: every frame's values go to the change callback and the end to the end callback,
 /// either through the main queue (the default; see `setMainQueue`) or on the frame thread.
-/// Through the main queue, an animator keeps at most one item queued, holding the newest value
-/// of each property: frames that come while the main thread is away replace the values still
-/// waiting, so the queue does not grow with them. The final values replace the values still
-/// waiting too, and the end comes after them; neither is ever replaced. No
-/// lock of the animator's is held while a callback runs, so a callback may call `animate`,
-/// `finish`, `dispose`, `finishAll` or `disposeAll`. A callback that is replaced or removed
-/// after a value was queued for the main queue is not called for that value with the old one.
-/// Once an animator is disposed or dropped by `disposeAll`, nothing more reaches its callbacks,
-/// values already queued for the main queue included.
+/// Through the main queue, an animator keeps one item queued, holding the newest value of each
+/// property: frames that come while the main thread is away replace the values still waiting,
+/// so the queue does not grow with them. The final values replace the values still waiting
+/// too, and the end comes after them; neither is ever replaced. No lock of the animator's is
+/// held while a callback runs, so a callback may call `animate`, `finish`, `dispose`,
+/// `finishAll` or `disposeAll`. A callback that is replaced or removed after a value was queued
+/// for the main queue is not called for that value with the old one. Once `dispose` or
+/// `disposeAll` has returned, nothing more reaches the callbacks of the animators it stopped,
+/// values waiting for the main queue included; it waits for a callback under way on another
+/// thread (see `dispose`).
 ///
 /// Failures: an exception from a callback on the frame thread or from the easing curve (which
 /// always runs on the frame thread) is logged as a warning on the route channel (`routeLog`) and
 /// disposes that animator at once; the frame goes on with the others. An exception from a
 /// callback on the main queue leaves the item that called it, to whoever pumps the queue.
 ///
-/// Threads: every member may be called from any thread. `resume`, `pause`, `finish` and
-/// `dispose` take effect at the animator's next step. No operation reports an error.
+/// Threads: every member may be called from any thread. `resume`, `pause` and `finish` take
+/// effect at the animator's next step, as does a disposed animator's leaving the registry. No
+/// operation reports an error.
 ///
 /// Equality is identity; animators are handled through `std::shared_ptr`.
 class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {

@@ -288,6 +288,47 @@ TEST_P(StopDuringDelivery, FromItsOwnCallbackReturnsAtOnce) {
     EXPECT_EQ(calls.load(), 1);
 }
 
+// Catches a stop and a delivery that miss each other: a callback that starts just as the stop
+// returns, which no single blocking callback can show. Each trial stops the animator at some
+// moment of its steady stream of callbacks; any callback that begins after the stop returned
+// is a failure.
+TEST_P(StopDuringDelivery, NoCallbackBeginsAfterTheStopReturns) {
+    const auto& c = GetParam();
+    const Watchdog watchdog(kBound, c.name);
+    ValueAnimator::setFrameRate(5000);
+    int late = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        std::atomic<int> calls{0};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> lateCall{false};
+        auto a = start([&](const std::string&, ValueAnimatable) {
+            if (returned.load()) lateCall = true;
+            ++calls;
+        });
+        auto stopOnceRunning = [&] {
+            if (!eventually([&] { return calls.load() > trial % 3; })) return;
+            stop(c.stop, *a);
+            returned = true;
+        };
+        a->resume();
+        if (c.place == Place::frameThread) {
+            stopOnceRunning();
+        } else {
+            auto stopper = std::async(std::launch::async, stopOnceRunning);
+            EXPECT_TRUE(eventually([&] {
+                main.pump();
+                return returned.load();
+            }));
+            ASSERT_EQ(stopper.wait_for(kBound), std::future_status::ready);
+        }
+        ASSERT_TRUE(returned.load());
+        ASSERT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+        main.pump();
+        late += lateCall.load();
+    }
+    EXPECT_EQ(late, 0) << "trials with a callback after the stop returned";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, StopDuringDelivery, kStopCases,
                          [](const auto& info) { return std::string(info.param.name); });
 
