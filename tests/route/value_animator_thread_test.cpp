@@ -258,6 +258,8 @@ TEST_P(StopDuringDelivery, ReturnsOnlyOnceTheCallbackUnderWayHasEnded) {
     }
     ASSERT_TRUE(entered.raised());
     EXPECT_TRUE(endedAtReturn) << "the stop returned while the callback was still running";
+    // The callback uses this test's locals until it ends, however early the stop returned.
+    ASSERT_TRUE(callbackEnded.wait(kBound));
     EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
     main.pump();
     EXPECT_EQ(calls.load(), 1);
