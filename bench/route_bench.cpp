@@ -1,6 +1,7 @@
 // One frame of the value animator over many registered animators against a bare loop that
-// computes the same eased values through the same curve, the making of an animator of many
-// property names, and the path smoother's cost per point.
+// computes the same eased values through the same curve, frames whose values go through the
+// main queue while the main thread is away, the making of an animator of many property names,
+// and the path smoother's cost per point.
 //
 // Frames are run by hand (no frame thread, no sleep) on wall-clock time, as an application's
 // frame would read it; each animator animates three properties with its change callback on the
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/coordinate.hpp"
+#include "platform/dispatch/dispatcher.hpp"
 #include "platform/mapsdk/geometry_utils.hpp"
 #include "route/path_smoother.hpp"
 #include "route/value_animator.hpp"
@@ -98,6 +101,45 @@ void AnimatorFrame(benchmark::State& state) {
     ValueAnimator::setManualFrames(false);
 }
 BENCHMARK(AnimatorFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Frames of animators whose values go through the main queue, with the main thread away for
+// 100 frames (two seconds at the default rate) and then pumping once, outside the timing. The
+// counters say what waited for the main thread by then, per animator: items, and heap bytes.
+void AnimatorFramesWhileMainIsAway(benchmark::State& state) {
+    constexpr int kFrames = 100;
+    const auto animators = static_cast<std::size_t>(state.range(0));
+    platform::Dispatcher dispatcher(1);
+    ValueAnimator::setManualFrames(true);
+    ValueAnimator::setMainQueue(dispatcher.link());
+    for (std::size_t i = 0; i < animators; ++i) {
+        const double at = static_cast<double>(i);
+        ValueAnimator::animate({"x", "y", "z"}, {at, at, at}, {at + 1, at + 2, at + 3}, kDuration, {},
+                               [](const std::string&, hvgm::ValueAnimatable) {})
+            ->resume();
+    }
+    ValueAnimator::stepFrame();
+    dispatcher.main().pump();
+
+    double items = 0, bytes = 0;
+    for (auto _ : state) {
+        const auto heapBefore = static_cast<double>(mallinfo2().uordblks);
+        for (int frame = 0; frame < kFrames; ++frame) ValueAnimator::stepFrame();
+        state.PauseTiming();
+        bytes += static_cast<double>(mallinfo2().uordblks) - heapBefore;
+        items += static_cast<double>(dispatcher.main().pump());
+        state.ResumeTiming();
+    }
+    const double perAnimator = static_cast<double>(state.iterations()) * static_cast<double>(animators);
+    state.counters["items_waiting_per_animator"] = items / perAnimator;
+    state.counters["heap_bytes_waiting_per_animator"] = bytes / perAnimator;
+    state.counters["ns_per_animator_frame"] =
+        benchmark::Counter(static_cast<double>(animators) * kFrames,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ValueAnimator::disposeAll();
+    ValueAnimator::setMainQueue({});
+    ValueAnimator::setManualFrames(false);
+}
+BENCHMARK(AnimatorFramesWhileMainIsAway)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // `animate` over distinct property names: the time per name stays flat as the names grow when
 // making an animator is linear in them (compare the rows of one run).

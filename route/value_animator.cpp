@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "route/internal/animator_registry.hpp"
 #include "route/route_log.hpp"
@@ -147,7 +149,33 @@ void ValueAnimator::setManualFrames(bool on) { AnimatorRegistry::shared().setMan
 bool ValueAnimator::stepFrame() { return AnimatorRegistry::shared().runFrame(false); }
 bool ValueAnimator::isFrameThreadRunning() { return AnimatorRegistry::shared().isFrameThreadRunning(); }
 
+// What waits for the main queue, all of it delivered by one posted item.
+struct ValueAnimator::MainMailbox {
+    std::mutex mutex;
+    std::vector<std::optional<ValueAnimatable>> values;  // the newest per place in props_, or empty
+    bool end = false;
+    bool posted = false;        // an item is on its way, posted while `binding` was bound
+    std::uint64_t binding = 0;  // the main-queue binding it was posted to
+
+    // Whether the caller must post an item, under the lock. An item posted to an earlier
+    // binding may never run: its queue may have closed.
+    bool claimPost(std::uint64_t now) {
+        if (posted && binding == now) return false;
+        posted = true;
+        binding = now;
+        return true;
+    }
+};
+
+ValueAnimator::ValueAnimator() : mainMailbox_(std::make_unique<MainMailbox>()) {}
+
 ValueAnimator::~ValueAnimator() = default;
+
+void ValueAnimator::dispose() {
+    isDisposed_.store(true);
+    ValueAnimator* const self = this;
+    AnimatorRegistry::shared().awaitDeliveries({&self, 1});
+}
 
 EasingCurve ValueAnimator::easing() const {
     const auto curve = easing_.get();
@@ -188,8 +216,10 @@ const EasingCurve& ValueAnimator::curveForFrame() {
 }
 
 void ValueAnimator::step(AnimatorRegistry& registry, const std::function<double()>* clock) noexcept {
+    // Left when the step ends; the frame copy keeps the animator alive until then.
+    FrameDelivery delivering;
     try {
-        progress(registry, clock);
+        progress(registry, clock, delivering);
     } catch (const std::exception& e) {
         disposeAfterThrow(registry, e.what());
     } catch (...) {
@@ -198,8 +228,9 @@ void ValueAnimator::step(AnimatorRegistry& registry, const std::function<double(
 }
 
 void ValueAnimator::disposeAfterThrow(AnimatorRegistry& registry, const char* what) noexcept {
-    // Stepping it again would most likely throw again, at every frame.
-    dispose();
+    // Stepping it again would most likely throw again, at every frame. Nothing is waited for:
+    // this thread is the one that delivers its frames.
+    isDisposed_.store(true);
     pause();
     registry.remove(*this);
     try {
@@ -212,7 +243,8 @@ void ValueAnimator::disposeAfterThrow(AnimatorRegistry& registry, const char* wh
     }
 }
 
-void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<double()>* clock) {
+void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<double()>* clock,
+                             FrameDelivery& delivering) {
     // Dropped by disposeAll, possibly by a callback earlier in this very frame.
     if (isDropped_.load()) return;
     if (isDisposed()) {
@@ -221,7 +253,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     if (isFinished()) {
-        finishNow(registry);
+        finishNow(registry, delivering);
         return;
     }
     const double now = clock ? (*clock)() : AnimatorRegistry::wallClockNow();
@@ -243,7 +275,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         const EasingCurve& curve = curveForFrame();
         for (std::size_t k = 0; k < props_.size(); ++k) {
             const Track& track = tracks_[trackOf_[k]];
-            deliver(props_[k], ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)));
+            deliver(k, ValueAnimatable(curve(elapsed, track.initial.value, track.change.value, duration_)), delivering);
         }
         return;
     }
@@ -254,7 +286,7 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         for (std::size_t k = 0; k < props_.size(); ++k) {
             Track& track = tracks_[trackOf_[k]];
             const ValueAnimatable end = track.initial + track.change;
-            deliver(props_[k], end);
+            deliver(k, end, delivering);
             track.initial = end;
             track.change = -track.change;
         }
@@ -262,11 +294,11 @@ void ValueAnimator::progress(AnimatorRegistry& registry, const std::function<dou
         return;
     }
     if (counted < repeatCount_ || isInfinitely_) {
-        for (std::size_t k = 0; k < props_.size(); ++k) deliver(props_[k], tracks_[trackOf_[k]].initial);
+        for (std::size_t k = 0; k < props_.size(); ++k) deliver(k, tracks_[trackOf_[k]].initial, delivering);
         countLeg(registry.lastFrameTime.load(std::memory_order_relaxed));
         return;
     }
-    finishNow(registry);
+    finishNow(registry, delivering);
 }
 
 void ValueAnimator::countLeg(double restartAt) {
@@ -281,41 +313,117 @@ void ValueAnimator::countLeg(double restartAt) {
     }
 }
 
-void ValueAnimator::finishNow(AnimatorRegistry& registry) {
+void ValueAnimator::finishNow(AnimatorRegistry& registry, FrameDelivery& delivering) {
     registry.remove(*this);
     for (std::size_t k = 0; k < props_.size(); ++k) {
         const Track& track = tracks_[trackOf_[k]];
-        deliver(props_[k], track.initial + track.change);
+        deliver(k, track.initial + track.change, delivering);
     }
     pause();
     isFinished_.store(true);
-    deliverEnd();
+    deliverEnd(delivering);
 }
 
 // Each delivery looks at the disposed state when it is made and again when a queued one runs: a
-// callback earlier in the frame, or any thread meanwhile, may have disposed the animator.
-void ValueAnimator::deliver(const std::string& name, ValueAnimatable value) {
+// callback earlier in the frame, or any thread meanwhile, may have disposed the animator. A
+// delivery to a callback is inside a DeliveryScope before it looks, so that a stop on another
+// thread either is seen or waits for the callback to return.
+void ValueAnimator::deliver(std::size_t place, ValueAnimatable value, FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
-        // The callback is read when the item runs, so one removed meanwhile is not called.
-        AnimatorRegistry::shared().postToMain([self = shared_from_this(), name, value] {
-            if (self->isSilenced()) return;
-            if (const auto callback = self->changeCallback_.get()) (*callback)(name, value);
-        });
+        leaveForMain(place, value);
         return;
     }
-    if (const ChangeCallback* callback = changeCallback_.cached(changeCallbackCache_)) (*callback)(name, value);
+    if (!delivering) delivering.emplace(*this);
+    if (isSilenced()) return;
+    if (const ChangeCallback* callback = changeCallback_.cached(changeCallbackCache_)) {
+        (*callback)(props_[place], value);
+    }
 }
 
-void ValueAnimator::deliverEnd() {
+void ValueAnimator::deliverEnd(FrameDelivery& delivering) {
     if (isSilenced()) return;
     if (callbackOnMainThread()) {
-        AnimatorRegistry::shared().postToMain([self = shared_from_this()] {
-            if (self->isSilenced()) return;
-            if (const auto callback = self->endCallback_.get()) (*callback)();
-        });
+        leaveForMain(props_.size(), ValueAnimatable());
         return;
     }
+    if (!delivering) delivering.emplace(*this);
+    if (isSilenced()) return;
+    if (const auto callback = endCallback_.get()) (*callback)();
+}
+
+// Only the stepping thread leaves values, one frame at a time; the main thread takes them. A
+// value replaces the one of its place still waiting, so however long the main thread is away
+// an animator keeps one item queued and one value per place. The end comes last of all that an
+// animator delivers, so nothing replaces the final values and the end once they wait.
+void ValueAnimator::leaveForMain(std::size_t place, ValueAnimatable value) {
+    const std::uint64_t binding = AnimatorRegistry::shared().mainBinding();
+    auto& box = *mainMailbox_;
+    {
+        std::lock_guard guard(box.mutex);
+        if (box.posted && box.binding != binding) {
+            // Left for a main queue that is no longer bound, which has gone or will not run it.
+            box.values.clear();
+            box.end = false;
+        }
+        if (place < props_.size()) {
+            if (box.values.empty()) box.values.resize(props_.size());
+            box.values[place] = value;
+        } else {
+            box.end = true;
+        }
+        if (!box.claimPost(binding)) return;
+    }
+    postWaiting();
+}
+
+void ValueAnimator::postWaiting() {
+    if (AnimatorRegistry::shared().postToMain([self = shared_from_this()] { self->deliverWaiting(); })) return;
+    // No main queue takes it: dropped, as every delivery is while none is bound.
+    auto& box = *mainMailbox_;
+    std::lock_guard guard(box.mutex);
+    box.values.clear();
+    box.end = false;
+    box.posted = false;
+}
+
+// Each callback is read as it is called, so one removed meanwhile is not called.
+void ValueAnimator::deliverWaiting() {
+    const detail::DeliveryScope scope(*this);
+    auto& box = *mainMailbox_;
+    std::vector<std::optional<ValueAnimatable>> values;
+    bool end;
+    {
+        std::lock_guard guard(box.mutex);
+        values = std::exchange(box.values, {});
+        end = std::exchange(box.end, false);
+        box.posted = false;
+    }
+    std::size_t place = 0;
+    try {
+        for (; place < values.size(); ++place) {
+            if (!values[place]) continue;
+            if (isSilenced()) return;
+            if (const auto callback = changeCallback_.get()) (*callback)(props_[place], *values[place]);
+        }
+    } catch (...) {
+        // What comes after the throw waits for the next item, behind anything newer, as it
+        // would had each value an item of its own: the final values and the end are not lost.
+        const std::uint64_t binding = AnimatorRegistry::shared().mainBinding();
+        bool post;
+        {
+            std::lock_guard guard(box.mutex);
+            if (box.values.empty()) box.values.resize(props_.size());
+            for (std::size_t later = place + 1; later < values.size(); ++later) {
+                if (values[later] && !box.values[later]) box.values[later] = values[later];
+            }
+            box.end = box.end || end;
+            post = box.claimPost(binding);
+        }
+        if (post) postWaiting();
+        throw;
+    }
+    if (!end || isSilenced()) return;
     if (const auto callback = endCallback_.get()) (*callback)();
 }
 

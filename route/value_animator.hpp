@@ -21,6 +21,7 @@ namespace hvgm {
 
 namespace detail {
 class AnimatorRegistry;
+class DeliveryScope;
 
 // A callback that any thread may replace while the frame thread calls it. The frame thread
 // keeps its own copy and refreshes it only when the version moves, so a frame costs no lock.
@@ -73,20 +74,26 @@ class CallbackSlot {
 /// is set with `setClock`.
 ///
 /// Callbacks: every frame's values go to the change callback and the end to the end callback,
-/// either through the main queue (the default; see `setMainQueue`) or on the frame thread. No
-/// lock of the animator's is held while a callback runs, so a callback may call `animate`,
-/// `finish`, `dispose`, `finishAll` or `disposeAll`. A callback that is replaced or removed
-/// after a value was queued for the main queue is not called for that value with the old one.
-/// Once an animator is disposed or dropped by `disposeAll`, nothing more reaches its callbacks,
-/// values already queued for the main queue included.
+/// either through the main queue (the default; see `setMainQueue`) or on the frame thread.
+/// Through the main queue, an animator keeps one item queued, holding the newest value of each
+/// property: frames that come while the main thread is away replace the values still waiting,
+/// so the queue does not grow with them. The final values replace the values still waiting
+/// too, and the end comes after them; neither is ever replaced. No lock of the animator's is
+/// held while a callback runs, so a callback may call `animate`, `finish`, `dispose`,
+/// `finishAll` or `disposeAll`. A callback that is replaced or removed after a value was queued
+/// for the main queue is not called for that value with the old one. Once `dispose` or
+/// `disposeAll` has returned, nothing more reaches the callbacks of the animators it stopped,
+/// values waiting for the main queue included; it waits for a callback under way on another
+/// thread (see `dispose`).
 ///
 /// Failures: an exception from a callback on the frame thread or from the easing curve (which
 /// always runs on the frame thread) is logged as a warning on the route channel (`routeLog`) and
 /// disposes that animator at once; the frame goes on with the others. An exception from a
 /// callback on the main queue leaves the item that called it, to whoever pumps the queue.
 ///
-/// Threads: every member may be called from any thread. `resume`, `pause`, `finish` and
-/// `dispose` take effect at the animator's next step. No operation reports an error.
+/// Threads: every member may be called from any thread. `resume`, `pause` and `finish` take
+/// effect at the animator's next step, as does a disposed animator's leaving the registry. No
+/// operation reports an error.
 ///
 /// Equality is identity; animators are handled through `std::shared_ptr`.
 class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
@@ -163,7 +170,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     /// Asks every registered animator to finish at its next step (final values, then its end).
     static void finishAll();
     /// Empties the registry at once: nothing more is delivered, not in the frame under way nor
-    /// from the main queue, and no animator's public flags change.
+    /// from the main queue, and no animator's public flags change. Waits, as `dispose` does, for
+    /// the callbacks of the dropped animators that run on other threads.
     static void disposeAll();
     /// Whether a registered animator animates a property of that name.
     static bool hasAnimation(const std::string& name);
@@ -210,7 +218,14 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     void resume() { isAnimating_.store(true); }
     void pause() { isAnimating_.store(false); }
     void finish() { isFinished_.store(true); }
-    void dispose() { isDisposed_.store(true); }
+    /// Nothing more reaches the callbacks once this returns: called while a callback of this
+    /// animator runs on another thread, it waits for that callback to return. Called from inside
+    /// one of its own callbacks it returns at once, and the rest of that frame's values (or of
+    /// that main-queue delivery) are not delivered. As it may wait, never call it where the
+    /// callback cannot end meanwhile: holding a lock that the callback takes, or on the main
+    /// thread while the callback waits for the main thread. When callbacks on two threads stop
+    /// each other's animators at once, the stop that would close the circle returns at once.
+    void dispose();
 
     /// The curve in use. Writing it is ignored while the animator runs; writing an empty one
     /// while paused restores the default curve.
@@ -250,23 +265,32 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
 
   private:
     friend class detail::AnimatorRegistry;
+    friend class detail::DeliveryScope;
+    // A frame's deliveries to frame-thread callbacks, entered at the first of them.
+    using FrameDelivery = std::optional<detail::DeliveryScope>;
     struct Track {
         ValueAnimatable initial;
         ValueAnimatable change;
     };
 
-    ValueAnimator() = default;
+    ValueAnimator();
 
     // One step of the frame loop, on the stepping thread: `progress`, with what it throws
     // logged and the animator disposed.
     void step(detail::AnimatorRegistry& registry, const std::function<double()>* clock) noexcept;
-    void progress(detail::AnimatorRegistry& registry, const std::function<double()>* clock);
+    void progress(detail::AnimatorRegistry& registry, const std::function<double()>* clock, FrameDelivery& delivering);
     void disposeAfterThrow(detail::AnimatorRegistry& registry, const char* what) noexcept;
     // Disposed, or dropped by disposeAll: nothing more may reach the callbacks.
     bool isSilenced() const { return isDisposed_.load() || isDropped_.load(); }
-    void finishNow(detail::AnimatorRegistry& registry);
-    void deliver(const std::string& name, ValueAnimatable value);
-    void deliverEnd();
+    void finishNow(detail::AnimatorRegistry& registry, FrameDelivery& delivering);
+    // `place` is an index into props_.
+    void deliver(std::size_t place, ValueAnimatable value, FrameDelivery& delivering);
+    void deliverEnd(FrameDelivery& delivering);
+    // Leaves a value (`place` < props_.size()) or the end (`place` == props_.size()) waiting for
+    // the main queue, and posts the item that delivers what waits unless one is on its way.
+    void leaveForMain(std::size_t place, ValueAnimatable value);
+    void postWaiting();
+    void deliverWaiting();  // the posted item, on the main thread
     void countLeg(double restartAt);
     const EasingCurve& curveForFrame();
 
@@ -276,6 +300,8 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     std::atomic<bool> isFinished_{false};
     std::atomic<bool> isAnimating_{false};
     std::atomic<bool> callbackOnMainThread_{true};
+    // Deliveries to the callbacks under way on any thread, and a bit for a stop waiting on them.
+    std::atomic<std::uint32_t> delivering_{0};
     bool yoyo_ = false;
     bool isInfinitely_ = false;
     double startTime_ = 0.0;  // frames only, after creation
@@ -297,6 +323,9 @@ class ValueAnimator : public std::enable_shared_from_this<ValueAnimator> {
     detail::CallbackSlot<EndCallback> endCallback_;
     detail::CallbackSlot<ChangeCallback> changeFunction_;
     detail::CallbackSlot<EndCallback> endFunction_;
+
+    struct MainMailbox;
+    const std::unique_ptr<MainMailbox> mainMailbox_;
 
     // The animator's place in the registry's list; guarded by the registry's lock.
     std::size_t registryIndex_ = kNotRegistered;

@@ -16,10 +16,39 @@ namespace {
 // Set while this thread runs a frame, so that a callback cannot start a frame inside a frame.
 thread_local bool tInFrame = false;
 
+// The deliveries this thread is running, innermost first.
+thread_local const DeliveryScope* tDelivering = nullptr;
+
+// ValueAnimator::delivering_: the count of deliveries under way, and a stop waiting for them.
+constexpr std::uint32_t kAwaited = std::uint32_t{1} << 31;
+constexpr std::uint32_t kUnderWay = kAwaited - 1;
+
+template <class A, class B>
+bool intersects(const A& a, const B& b) {
+    return std::find_first_of(a.begin(), a.end(), b.begin(), b.end()) != a.end();
+}
+
 // How long process exit waits for the frame thread before leaving it detached.
 constexpr auto kExitWait = std::chrono::seconds(1);
 
 }  // namespace
+
+DeliveryScope::DeliveryScope(ValueAnimator& animator) : animator_(animator), outer_(tDelivering) {
+    // Sequentially consistent with the stop's flag and its read of this count: either the
+    // delivery sees the stop, or the stop sees the delivery and waits for it.
+    animator_.delivering_.fetch_add(1);
+    tDelivering = this;
+}
+
+DeliveryScope::~DeliveryScope() {
+    tDelivering = outer_;
+    if (animator_.delivering_.fetch_sub(1) & kAwaited) animator_.delivering_.notify_all();
+}
+
+struct AnimatorRegistry::Wait {
+    std::vector<const ValueAnimator*> targets;  // what it waits for
+    std::vector<const ValueAnimator*> running;  // whose callbacks its thread is inside
+};
 
 struct AnimatorRegistry::ExitGuard {
     AnimatorRegistry& registry;
@@ -74,8 +103,66 @@ void AnimatorRegistry::disposeAll() {
         }
         dropped.swap(list_);
     }
+    std::vector<ValueAnimator*> waitFor;
+    waitFor.reserve(dropped.size());
+    for (const auto& animator : dropped) waitFor.push_back(animator.get());
+    awaitDeliveries(waitFor);
     // The last references may go here, outside the lock: an animator's callbacks may own
     // anything, including objects whose destruction calls back into the animator.
+}
+
+void AnimatorRegistry::awaitDeliveries(std::span<ValueAnimator* const> animators) {
+    const auto own = [](const ValueAnimator& animator) {
+        std::uint32_t count = 0;
+        for (auto* scope = tDelivering; scope; scope = scope->outer_) count += &scope->animator_ == &animator;
+        return count;
+    };
+    std::vector<std::pair<ValueAnimator*, std::uint32_t>> busy;
+    for (auto* animator : animators) {
+        const std::uint32_t mine = own(*animator);
+        if ((animator->delivering_.load() & kUnderWay) > mine) busy.emplace_back(animator, mine);
+    }
+    if (busy.empty()) return;
+
+    // Only a thread inside a callback can be waited for, so only such a thread can close a
+    // circle of waits: another thread's stop waiting for the callback that this one waits in.
+    Wait wait;
+    for (auto* scope = tDelivering; scope; scope = scope->outer_) wait.running.push_back(&scope->animator_);
+    if (!wait.running.empty()) {
+        for (const auto& [animator, mine] : busy) wait.targets.push_back(animator);
+        std::lock_guard guard(waitMutex_);
+        if (closesCircle(wait)) return;
+        waits_.push_back(&wait);
+    }
+    for (const auto& [animator, mine] : busy) {
+        animator->delivering_.fetch_or(kAwaited);
+        for (auto seen = animator->delivering_.load(); (seen & kUnderWay) > mine; seen = animator->delivering_.load()) {
+            animator->delivering_.wait(seen);
+        }
+    }
+    if (!wait.running.empty()) {
+        std::lock_guard guard(waitMutex_);
+        waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
+    }
+}
+
+bool AnimatorRegistry::closesCircle(const Wait& wait) const {
+    // A registered wait is waited for when its thread runs a callback of something waited for;
+    // follow those edges from `wait` and see whether one leads back to a callback it runs.
+    std::vector<const Wait*> reached;
+    std::vector<const Wait*> frontier{&wait};
+    while (!frontier.empty()) {
+        const Wait* from = frontier.back();
+        frontier.pop_back();
+        for (const Wait* other : waits_) {
+            if (std::find(reached.begin(), reached.end(), other) != reached.end()) continue;
+            if (!intersects(other->running, from->targets)) continue;
+            if (intersects(other->targets, wait.running)) return true;
+            reached.push_back(other);
+            frontier.push_back(other);
+        }
+    }
+    return false;
 }
 
 bool AnimatorRegistry::hasAnimation(const std::string& name) {
@@ -221,9 +308,10 @@ void AnimatorRegistry::setMainQueue(platform::DispatcherLink dispatcher) {
     std::lock_guard guard(mainMutex_);
     main_ = std::move(dispatcher);
     mainBound_ = live;
+    mainBinding_.fetch_add(1);
 }
 
-void AnimatorRegistry::postToMain(std::function<void()> work) {
+bool AnimatorRegistry::postToMain(std::function<void()> work) {
     platform::DispatcherLink link;
     bool bound;
     {
@@ -231,7 +319,7 @@ void AnimatorRegistry::postToMain(std::function<void()> work) {
         link = main_;
         bound = mainBound_;
     }
-    if (link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); })) return;
+    if (link.use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); })) return true;
     // An application that forgot to bind its main queue would otherwise wait for values and ends
     // that never come, with nothing to tell it why. A dispatcher shut down on purpose says nothing.
     if (!bound && !warnedUnbound_.exchange(true)) {
@@ -239,6 +327,7 @@ void AnimatorRegistry::postToMain(std::function<void()> work) {
                        "ValueAnimator: no main queue is bound (ValueAnimator::setMainQueue), so values and ends "
                        "meant for it are dropped; this is said once");
     }
+    return false;
 }
 
 void AnimatorRegistry::trace(const std::string& line) const {

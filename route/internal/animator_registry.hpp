@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,23 @@ class ValueAnimator;
 }
 
 namespace hvgm::detail {
+
+/// Marks the calling thread as running callbacks of `animator` while it lives, so that a stop
+/// on another thread waits for it (see AnimatorRegistry::awaitDeliveries). Made before the
+/// animator's stop flags are read, so that a stop either is seen or waits; scopes on one thread
+/// nest. Whoever makes one keeps the animator alive until it ends.
+class DeliveryScope {
+  public:
+    explicit DeliveryScope(ValueAnimator& animator);
+    ~DeliveryScope();
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+  private:
+    friend class AnimatorRegistry;
+    ValueAnimator& animator_;
+    const DeliveryScope* outer_;
+};
 
 /// The value animators' class-level state: the registry of animators under its recursive lock,
 /// the frame thread, the clock, the main-queue binding and the trace switch. One lives for the
@@ -53,11 +71,21 @@ class AnimatorRegistry {
     static double wallClockNow();
     void setClock(std::function<double()> clock);
     void setMainQueue(platform::DispatcherLink dispatcher);
-    // Queues `work` on the bound dispatcher's main queue; dropped when none is bound or it is gone,
-    // the first drop for want of a binding logged.
-    void postToMain(std::function<void()> work);
+    // Counts the bindings made by setMainQueue, so that work posted under an earlier one can
+    // be told apart.
+    std::uint64_t mainBinding() const { return mainBinding_.load(); }
+    // Queues `work` on the bound dispatcher's main queue; false, and dropped, when none is bound
+    // or it is gone, the first drop for want of a binding logged. A queue that is closed drops
+    // the work unrun although this says true.
+    bool postToMain(std::function<void()> work);
 
     void trace(const std::string& line) const;
+
+    // Returns once no callback of `animators` runs on another thread; those on this thread's
+    // stack of deliveries are its own and do not count. A wait that would close a circle of
+    // threads each waiting in a stop for the other's callback returns at once instead. Holds no
+    // lock while it waits.
+    void awaitDeliveries(std::span<ValueAnimator* const> animators);
 
     std::atomic<bool> debug{false};
     std::atomic<std::int64_t> frameRate{40};
@@ -92,9 +120,16 @@ class AnimatorRegistry {
     mutable std::mutex clockMutex_;
     std::shared_ptr<const std::function<double()>> clock_;  // none: wall clock
 
+    // The stops waiting from inside a callback, for the circle check; each lives on its thread.
+    struct Wait;
+    bool closesCircle(const Wait& wait) const;
+    std::mutex waitMutex_;
+    std::vector<const Wait*> waits_;  // guarded by waitMutex_
+
     std::mutex mainMutex_;
     platform::DispatcherLink main_;  // guarded by mainMutex_
     bool mainBound_ = false;         // guarded by mainMutex_: main_ was live when bound
+    std::atomic<std::uint64_t> mainBinding_{0};
     std::atomic<bool> warnedUnbound_{false};
 };
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/core/hv_log.hpp"
@@ -52,6 +56,56 @@ struct Delivered {
 class RouteLog : public testing_support::CapturedLog {
   public:
     RouteLog() : CapturedLog("route", true) {}
+};
+
+/// A one-way signal between threads: `raise` once, `wait` with a bound.
+class Signal {
+  public:
+    void raise() {
+        // Notified under the lock: a waiter that returns may destroy the signal at once.
+        std::lock_guard lock(mutex_);
+        raised_ = true;
+        changed_.notify_all();
+    }
+    bool raised() const {
+        std::lock_guard lock(mutex_);
+        return raised_;
+    }
+    /// True once raised; false when `bound` passes first.
+    bool wait(std::chrono::milliseconds bound) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, bound, [this] { return raised_; });
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+/// Ends the process when the test has not finished within its bound. The faults these tests
+/// look for include deadlocks between the frame thread, the main thread and a disposing thread,
+/// which no bounded wait on the stuck thread itself could fail.
+class Watchdog {
+  public:
+    explicit Watchdog(std::chrono::seconds bound, std::string what)
+        : what_(std::move(what)), thread_([this, bound] {
+              if (finished_.wait(bound)) return;
+              std::fprintf(stderr, "%s: still running after %lld s, deadlocked; ending the run\n", what_.c_str(),
+                           static_cast<long long>(bound.count()));
+              std::abort();
+          }) {}
+    ~Watchdog() {
+        finished_.raise();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    std::string what_;
+    Signal finished_;
+    std::thread thread_;  // last: it reads the members above
 };
 
 /// Frames run by hand on the test's thread against a clock the test sets, and a main queue the

@@ -505,6 +505,140 @@ TEST_F(AnimatorProperties, CallbacksMayDriveAnimatorsFromInside) {
     EXPECT_EQ(ValueAnimator::count(), 0u);
 }
 
+struct BacklogCase {
+    const char* name;
+    std::vector<std::string> names;  // animated from 0 to 1, "w" from 0 to 2
+    std::int64_t repeat;
+    std::vector<double> frames;  // seconds after resume(), the main thread away throughout
+    bool finishBeforeLastFrame;
+    const char* delivered;
+};
+void PrintTo(const BacklogCase& c, std::ostream* os) { *os << c.name; }
+
+class AnimatorMainBacklog : public ManualFrames, public ::testing::WithParamInterface<BacklogCase> {};
+
+// Catches main-queue values that pile up while the main thread is away (each frame used to
+// queue one item per property), a backlog that keeps an older value instead of the newest, and
+// final values or an end that are dropped or overtake the values.
+TEST_P(AnimatorMainBacklog, KeepsTheNewestValuePerPropertyAndEveryEnd) {
+    const auto& c = GetParam();
+    Delivered out;
+    std::vector<hvgm::AnimatableValueType> from, to;
+    for (const auto& name : c.names) {
+        from.emplace_back(0.0);
+        to.emplace_back(name == "w" ? 2.0 : 1.0);
+    }
+    auto a = ValueAnimator::animate(c.names, from, to, 1.0, EaseLinear::easeNone(), out.change(),
+                                    Option().setRepeatCount(c.repeat).build(), out.end());
+    a->resume();
+    const double start = now();
+    for (std::size_t f = 0; f < c.frames.size(); ++f) {
+        if (c.finishBeforeLastFrame && f + 1 == c.frames.size()) a->finish();
+        frameAt(start + c.frames[f]);
+    }
+    // At most one delivery per property, and the end.
+    const std::size_t most = c.names.size() + 1;
+    EXPECT_LE(main.pump(), most) << "items waiting for the main thread";
+    EXPECT_EQ(out.take(), c.delivered);
+    // What comes after a delivered backlog is queued again.
+    if (!a->isFinished()) {
+        frameAt(start + c.frames.back() + 0.125);
+        EXPECT_LE(main.pump(), most);
+        EXPECT_FALSE(out.take().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backlogs, AnimatorMainBacklog,
+    ::testing::Values(
+        BacklogCase{"newest_value", {"val"}, 0, {0.25, 0.5, 0.75}, false, "val=0.75"},
+        BacklogCase{
+            "newest_of_each_property_in_order", {"val", "w", "val"}, 0, {0.25, 0.5}, false, "val=0.5 w=1 val=0.5"},
+        BacklogCase{"final_value_then_end", {"val"}, 0, {0.25, 0.5, 1.0}, false, "val=1 end"},
+        BacklogCase{"finish_after_values", {"val", "w"}, 0, {0.25, 0.5, 0.6}, true, "val=1 w=2 end"},
+        BacklogCase{"restart_replaced_by_the_next_pass", {"val"}, 1, {0.25, 1.0, 1.25}, false, "val=0.25"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Catches a backlog that grows with the frames: 1,000 animators of three properties, 40 frames
+// with the main thread away, queue at most one delivery per property, each the newest value.
+TEST_F(AnimatorMainBacklog, ManyAnimatorsQueueNoMoreThanOneDeliveryPerProperty) {
+    constexpr int kAnimators = 1000;
+    constexpr int kFrames = 40;
+    constexpr double kDuration = 100.0;
+    std::vector<std::vector<double>> seen(kAnimators);
+    std::vector<std::shared_ptr<ValueAnimator>> animators;
+    for (int i = 0; i < kAnimators; ++i) {
+        animators.push_back(ValueAnimator::animate({"x", "y", "z"}, {i, i, i}, {i + 1, i + 2, i + 3}, kDuration,
+                                                   EaseLinear::easeNone(),
+                                                   [&seen, i](const std::string&, ValueAnimatable v) {
+                                                       seen[static_cast<std::size_t>(i)].push_back(v.value);
+                                                   }));
+        animators.back()->resume();
+    }
+    const double start = now();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const double last = start + round * kFrames * 0.125;
+        for (int f = 1; f <= kFrames; ++f) frameAt(start + ((round - 1) * kFrames + f) * 0.125);
+        const std::size_t items = main.pump();
+        EXPECT_LE(items, static_cast<std::size_t>(3 * kAnimators));
+        int wrong = 0;
+        for (int i = 0; i < kAnimators; ++i) {
+            const double elapsed = last - start;
+            const std::vector<double> newest{i + 1 * elapsed / kDuration, i + 2 * elapsed / kDuration,
+                                             i + 3 * elapsed / kDuration};
+            auto& got = seen[static_cast<std::size_t>(i)];
+            if (got != newest && ++wrong <= 3) {
+                ADD_FAILURE() << "animator " << i << " got " << got.size() << " values, the first "
+                              << (got.empty() ? -1.0 : got.front());
+            }
+            got.clear();
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Catches a main-queue callback that throws and takes the values and the end after it in the
+// same delivery with it: they stay queued for the next pump, as separate items would.
+TEST_F(AnimatorMainBacklog, AThrowingCallbackLeavesTheRestQueued) {
+    Delivered out;
+    auto record = out.change();
+    bool thrown = false;
+    auto a = ValueAnimator::animate(
+        {"a", "b"}, {0, 0}, {1, 2}, 0.0, EaseLinear::easeNone(),
+        [&](const std::string& name, ValueAnimatable v) {
+            if (!std::exchange(thrown, true)) throw std::runtime_error("boom from the application");
+            record(name, v);
+        },
+        std::nullopt, out.end());
+    a->resume();
+    frameAt(100.5);
+    EXPECT_THROW(main.pump(), std::runtime_error);
+    main.pump();
+    EXPECT_EQ(out.take(), "b=2 end");
+}
+
+// Catches deliveries that stop for good once one could not be queued: values dropped while no
+// main queue is bound must not keep the animator from queueing once one is bound again.
+TEST_F(AnimatorMainBacklog, DeliversAgainOnceAMainQueueIsBoundAgain) {
+    RouteLog log;  // the drop's warning goes here
+    Delivered out;
+    auto a = ValueAnimator::animate({"val"}, {0.0}, {1.0}, 1.0, EaseLinear::easeNone(), out.change(), std::nullopt,
+                                    out.end());
+    a->resume();
+    ValueAnimator::setMainQueue({});
+    frameAt(100.25);
+    ValueAnimator::setMainQueue(dispatcher.link());
+    main.pump();
+    EXPECT_EQ(out.take(), "");
+    frameAt(100.5);
+    main.pump();
+    EXPECT_EQ(out.take(), "val=0.5");
+    frameAt(101.0);
+    main.pump();
+    EXPECT_EQ(out.take(), "val=1 end");
+}
+
 // Catches values and ends for the main queue dropped without a word while no main queue is
 // bound (an application waiting for the end would wait for ever), and a warning repeated at
 // every drop. A fresh process, as the warning comes once per process.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,9 +22,14 @@ namespace {
 
 using hvgm::ValueAnimatable;
 using hvgm::ValueAnimator;
+using route_testing::Signal;
+using route_testing::Watchdog;
 using namespace std::chrono_literals;
 
 constexpr auto kBound = 20s;
+// How long a callback under way holds on after it has seen its animator stopped: a stop that
+// returns without waiting for the callback shows in this window.
+constexpr auto kWindow = 100ms;
 
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kBound;
@@ -166,6 +172,212 @@ TEST_F(FrameThread, DropsDeliveriesOnceTheBoundDispatcherIsGone) {
     a->resume();
     EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
     ValueAnimator::setMainQueue({});
+}
+
+enum class Place { frameThread, mainQueue };
+enum class Stop { dispose, disposeAll };
+
+struct StopCase {
+    const char* name;
+    Place place;  // where the animator's callbacks run
+    Stop stop;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+const auto kStopCases = ::testing::Values(StopCase{"frame_thread_dispose", Place::frameThread, Stop::dispose},
+                                          StopCase{"frame_thread_dispose_all", Place::frameThread, Stop::disposeAll},
+                                          StopCase{"main_queue_dispose", Place::mainQueue, Stop::dispose},
+                                          StopCase{"main_queue_dispose_all", Place::mainQueue, Stop::disposeAll});
+
+void stop(Stop how, ValueAnimator& animator) {
+    if (how == Stop::dispose) {
+        animator.dispose();
+    } else {
+        ValueAnimator::disposeAll();
+    }
+}
+
+bool stopped(Stop how, const ValueAnimator& animator) {
+    return how == Stop::dispose ? animator.isDisposed() : !ValueAnimator::hasAnimation("x");
+}
+
+// The frame thread, and a main queue made on the test's thread.
+class FrameThreadAndMainQueue : public FrameThread {
+  protected:
+    FrameThreadAndMainQueue() { ValueAnimator::setMainQueue(dispatcher.link()); }
+    ~FrameThreadAndMainQueue() override { ValueAnimator::setMainQueue({}); }
+
+    platform::Dispatcher dispatcher{1};
+    platform::MainQueue& main = dispatcher.main();
+};
+
+class StopDuringDelivery : public FrameThreadAndMainQueue, public ::testing::WithParamInterface<StopCase> {
+  protected:
+    // An animator of three properties whose callbacks run where the case says.
+    std::shared_ptr<ValueAnimator> start(ValueAnimator::ChangeCallback callback) {
+        auto a = ValueAnimator::animate({"x", "y", "z"}, {0, 0, 0}, {1, 1, 1}, 1e9, {}, std::move(callback));
+        a->setCallbackOnMainThread(GetParam().place == Place::mainQueue);
+        return a;
+    }
+};
+
+// Catches a dispose() or disposeAll() that returns while a callback of the animator is still
+// running on another thread: an application that frees what its callback uses as soon as the
+// stop returns then crashes. The callback holds on until it sees the stop and then through a
+// window in which an early return would show; meanwhile it uses the registry, whose lock a
+// stop must not hold while it waits.
+TEST_P(StopDuringDelivery, ReturnsOnlyOnceTheCallbackUnderWayHasEnded) {
+    const auto& c = GetParam();
+    const Watchdog watchdog(kBound, c.name);
+    Signal entered, stopReturned, callbackEnded;
+    std::atomic<int> calls{0};
+    std::atomic<ValueAnimator*> self{nullptr};
+    auto a = start([&](const std::string&, ValueAnimatable) {
+        if (calls++ > 0) return;
+        entered.raise();
+        eventually([&] { return stopped(c.stop, *self.load()); });
+        stopReturned.wait(kWindow);
+        ValueAnimator::count();
+        callbackEnded.raise();
+    });
+    self = a.get();
+    bool endedAtReturn = false;
+    auto stopFromAnotherThread = [&] {
+        if (!entered.wait(kBound)) return;
+        stop(c.stop, *a);
+        endedAtReturn = callbackEnded.raised();
+        stopReturned.raise();
+    };
+    a->resume();
+    if (c.place == Place::frameThread) {
+        stopFromAnotherThread();
+    } else {
+        auto stopper = std::async(std::launch::async, stopFromAnotherThread);
+        EXPECT_TRUE(main.pumpUntil([&] { return stopReturned.raised(); }, kBound));
+        ASSERT_EQ(stopper.wait_for(kBound), std::future_status::ready);
+    }
+    ASSERT_TRUE(entered.raised());
+    EXPECT_TRUE(endedAtReturn) << "the stop returned while the callback was still running";
+    // The callback uses this test's locals until it ends, however early the stop returned.
+    ASSERT_TRUE(callbackEnded.wait(kBound));
+    EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+    main.pump();
+    EXPECT_EQ(calls.load(), 1);
+}
+
+// Catches a stop called from the animator's own callback that waits for that very callback
+// (a deadlock, ended by the watchdog), and one after which the frame's or the queued item's
+// other values still arrive.
+TEST_P(StopDuringDelivery, FromItsOwnCallbackReturnsAtOnce) {
+    const auto& c = GetParam();
+    const Watchdog watchdog(kBound, c.name);
+    Signal returned;
+    std::atomic<int> calls{0};
+    std::atomic<ValueAnimator*> self{nullptr};
+    auto a = start([&](const std::string&, ValueAnimatable) {
+        if (calls++ > 0) return;
+        stop(c.stop, *self.load());
+        returned.raise();
+    });
+    self = a.get();
+    a->resume();
+    if (c.place == Place::mainQueue) {
+        EXPECT_TRUE(main.pumpUntil([&] { return returned.raised(); }, kBound));
+    }
+    EXPECT_TRUE(returned.wait(kBound));
+    EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+    main.pump();
+    EXPECT_EQ(calls.load(), 1);
+}
+
+// Catches a stop and a delivery that miss each other: a callback that starts just as the stop
+// returns, which no single blocking callback can show. Each trial stops the animator at some
+// moment of its steady stream of callbacks; any callback that begins after the stop returned
+// is a failure.
+TEST_P(StopDuringDelivery, NoCallbackBeginsAfterTheStopReturns) {
+    const auto& c = GetParam();
+    const Watchdog watchdog(kBound, c.name);
+    ValueAnimator::setFrameRate(5000);
+    int late = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        std::atomic<int> calls{0};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> lateCall{false};
+        auto a = start([&](const std::string&, ValueAnimatable) {
+            if (returned.load()) lateCall = true;
+            ++calls;
+        });
+        auto stopOnceRunning = [&] {
+            if (!eventually([&] { return calls.load() > trial % 3; })) return;
+            stop(c.stop, *a);
+            returned = true;
+        };
+        a->resume();
+        if (c.place == Place::frameThread) {
+            stopOnceRunning();
+        } else {
+            auto stopper = std::async(std::launch::async, stopOnceRunning);
+            EXPECT_TRUE(eventually([&] {
+                main.pump();
+                return returned.load();
+            }));
+            ASSERT_EQ(stopper.wait_for(kBound), std::future_status::ready);
+        }
+        ASSERT_TRUE(returned.load());
+        ASSERT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+        main.pump();
+        late += lateCall.load();
+    }
+    EXPECT_EQ(late, 0) << "trials with a callback after the stop returned";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringDelivery, kStopCases,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CrossCase {
+    const char* name;
+    Stop fromFrameThread;  // what the frame-thread animator's callback does to the other
+    Stop fromMainQueue;    // what the main-queue animator's callback does to the other
+};
+
+using CrossStops = FrameThreadAndMainQueue;
+
+// Catches two callbacks, one on the frame thread and one on the main thread, that each stop
+// the other's animator while both run: each stop would wait for the other callback, which
+// waits in its own stop (a deadlock, ended by the watchdog).
+TEST_F(CrossStops, TwoCallbacksStoppingEachOtherBothReturn) {
+    for (const CrossCase& c : {CrossCase{"dispose_both", Stop::dispose, Stop::dispose},
+                               CrossCase{"dispose_all_from_frame", Stop::disposeAll, Stop::dispose},
+                               CrossCase{"dispose_all_from_main", Stop::dispose, Stop::disposeAll},
+                               CrossCase{"dispose_all_from_both", Stop::disposeAll, Stop::disposeAll}}) {
+        SCOPED_TRACE(c.name);
+        const Watchdog watchdog(kBound, c.name);
+        Signal inFrame, inMain, doneFrame, doneMain;
+        std::shared_ptr<ValueAnimator> onFrame, onMain;
+        // Each callback stops the other animator only once both are under way. The frame
+        // thread's animator starts from inside the main thread's callback: a frame-thread
+        // callback that waited first would hold up the frame that queues the other's value.
+        auto meet = [](Signal& mine, const Signal& other, Stop how, const std::shared_ptr<ValueAnimator>& target,
+                       Signal& done, const std::function<void()>& then) {
+            if (mine.raised()) return;
+            mine.raise();
+            then();
+            other.wait(kBound);
+            stop(how, *target);
+            done.raise();
+        };
+        onFrame = ValueAnimator::animate("frame", 0, 1, 1e9, [&](const std::string&, ValueAnimatable) {
+            meet(inFrame, inMain, c.fromFrameThread, onMain, doneFrame, [] {});
+        });
+        onMain = ValueAnimator::animate("main", 0, 1, 1e9, [&](const std::string&, ValueAnimatable) {
+            meet(inMain, inFrame, c.fromMainQueue, onFrame, doneMain, [&] { onFrame->resume(); });
+        });
+        onFrame->setCallbackOnMainThread(false);
+        onMain->resume();
+        EXPECT_TRUE(main.pumpUntil([&] { return doneFrame.raised() && doneMain.raised(); }, kBound));
+        EXPECT_TRUE(eventually([] { return ValueAnimator::count() == 0; }));
+        main.pump();
+    }
 }
 
 // Catches a trace line that differs from its set form or is printed twice, and any output with
