@@ -150,4 +150,33 @@ TEST(BackgroundPool, ShutdownWaitsOnlyForBlockingWorkUnderWay) {
     EXPECT_EQ(ran.load(), kRunning);
 }
 
+// A serial queue runs its items one after another inside one piece of pool work; a shutdown
+// that waited for that work ran the whole queue first. It waits for the item under way only,
+// and the rest is destroyed unrun with what it holds.
+TEST(SerialQueue, ShutdownWaitsOnlyForTheItemUnderWay) {
+    std::atomic<int> ran{0};
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    std::promise<void> entered;
+    {
+        platform::Dispatcher dispatcher(2);
+        auto& pool = dispatcher.background();
+        platform::SerialQueue queue(dispatcher.link(), "test.serial");
+        queue.post([&] {
+            entered.set_value();
+            // Ends once the shutdown has begun, so that a later item could only run as its doing.
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!pool.stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+            ++ran;
+        });
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+        for (int i = 0; i < 20; ++i) queue.post([&ran, token] { ++ran; });
+        token.reset();
+        dispatcher.shutdown();
+        EXPECT_EQ(ran.load(), 1);
+        EXPECT_TRUE(watch.expired()) << "items destroyed unrun still hold what they captured";
+    }
+    EXPECT_EQ(ran.load(), 1);
+}
+
 }  // namespace
