@@ -234,7 +234,7 @@ struct CountingTileReceiver : gms::TileReceiver {
 
 // A fresh 50-model pass on a four-thread pool without a tile layer (stuck_tiles 0), and with a
 // tile layer whose every fetch is stuck in its provider, more requests waiting behind them
-// (stuck_tiles 1). The fetches hold at most half the pool, so the pass runs on the other half:
+// (stuck_tiles 1). The fetches hold blocking threads of the pool's own, apart from the pass:
 // compare the two in the same run.
 void BM_RenderPassWhileTilesAreStuck(benchmark::State& state) {
     constexpr int kModels = 50;
@@ -248,7 +248,7 @@ void BM_RenderPassWhileTilesAreStuck(benchmark::State& state) {
     if (stuck) {
         layer->setMap(rig.mapView);
         for (int i = 0; i < kTileRequests; ++i) layer->requestTile(static_cast<std::uint32_t>(i), 0, 18, receiver);
-        tiles->waitForHeld(rig.dispatcher->background().blockingLimit());
+        tiles->waitForHeld(1);  // a layer's fetches on a four-thread pool
     }
     MainThreadMeter measured;
     MainThreadMeter unmeasured;

@@ -8,6 +8,10 @@ namespace platform {
 
 /// The platform's global concurrent queue: a fixed pool of worker threads. Work posted to it
 /// runs on any of them, in no fixed order.
+///
+/// Work posted here, blocking work included, must not throw: an exception that escapes it ends
+/// the process (std::terminate), as it would on the platform's own queues. Work that calls
+/// code which may throw catches what it throws.
 class BackgroundPool {
   public:
     /// `threads` 0 picks the number of hardware threads (at least 2).
@@ -16,20 +20,21 @@ class BackgroundPool {
     BackgroundPool(const BackgroundPool&) = delete;
     BackgroundPool& operator=(const BackgroundPool&) = delete;
 
-    /// Enqueues `work`; dropped once the pool has stopped.
+    /// Enqueues `work`; dropped once the pool has stopped. Any thread.
     void post(std::function<void()> work);
 
     /// Enqueues work that may block its thread for long (waiting on a slow source, such as a
-    /// tile provider). Such work holds at most blockingLimit() of the pool's threads at once;
-    /// beyond that it waits its turn, in posting order, so that the pool's other work always
-    /// finds a thread. Dropped once the pool has stopped; any thread.
+    /// tile provider). It runs on blockingLimit() threads of its own, started as work arrives,
+    /// never on those that run post()'s work: blocking work holds up no other work, whatever
+    /// the pool's size. Beyond that many at once, it waits its turn, in posting order. Dropped
+    /// once the pool has stopped; any thread.
     void postBlocking(std::function<void()> work);
 
-    /// Half the pool's threads, at least one.
+    /// The blocking threads: half the pool's threads, at least one.
     unsigned blockingLimit() const;
 
-    /// Joins the threads (the item each is running finishes); nothing runs on the pool
-    /// afterwards and posts are dropped.
+    /// Joins the threads, blocking ones included (the item each is running finishes); nothing
+    /// runs on the pool afterwards and posts are dropped. Work still waiting is not run.
     void stop();
     bool stopped() const;
 
@@ -44,7 +49,7 @@ class BackgroundPool {
 
   private:
     struct Impl;
-    void startBlockingRunner();
+    void runBlocking();
     std::unique_ptr<Impl> impl_;
 };
 

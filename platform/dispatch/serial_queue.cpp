@@ -37,8 +37,14 @@ struct SerialQueue::State {
         bool ran = false;
     };
 
-    void drain() {
+    // Runs the items in order until none is left, or until the pool stops: a shutdown waits
+    // for the item under way only, and the rest goes unrun like the pool's own waiting work.
+    void drain(const BackgroundPool& pool) {
         for (;;) {
+            if (pool.stopped()) {
+                abandon();
+                return;
+            }
             std::function<void()> work;
             {
                 std::lock_guard lock(mutex);
@@ -72,9 +78,10 @@ void SerialQueue::post(std::function<void()> work) {
 void SerialQueue::schedule() {
     auto ticket = std::make_shared<State::Ticket>(state_);
     const bool live = dispatcher_.use([&](Dispatcher& dispatcher) {
-        dispatcher.background().post([ticket] {
+        auto& pool = dispatcher.background();
+        pool.post([ticket, &pool] {
             ticket->ran = true;
-            ticket->state->drain();
+            ticket->state->drain(pool);
         });
     });
     if (!live) ticket.reset();  // abandons the items now

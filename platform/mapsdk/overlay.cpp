@@ -35,6 +35,7 @@ void Overlay::setMap(const std::shared_ptr<MapView>& map) {
     if (current) current->detach(this);
     map_ = map;
     if (map) map->attach(shared_from_this());
+    mapChanged();
 }
 
 void Overlay::setZIndex(std::int32_t z) { setCounted(zIndex_, z, Attribute::zIndex, "Overlay.zIndex"); }

@@ -106,6 +106,9 @@ class Overlay : public std::enable_shared_from_this<Overlay> {
     explicit Overlay(bool tappable) : tappable_(tappable) {}
     /// Checks the thread and counts a setter call.
     void willSet(Attribute a, const char* what);
+    /// Called on the main thread once the overlay has gone on a map, moved to another or come
+    /// off (map() tells which).
+    virtual void mapChanged() {}
     /// The body of a counted setter: checks the thread, counts the call as `a`, then stores.
     template <class T, class V>
     void setCounted(T& field, V&& value, Attribute a, const char* what) {
