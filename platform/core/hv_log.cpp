@@ -36,7 +36,12 @@ std::string_view levelName(HVLogLevel level) {
 void HVLogChannel::log(HVLogLevel level, std::string_view message) const {
     std::lock_guard lock(sinkMutex());
     if (const auto& sink = currentSink()) {
-        sink(*this, level, message);
+        // The library logs where nothing may throw (pool work, a pass's failure path, callbacks
+        // on the frame thread): a line whose sink throws is lost, not the work that wrote it.
+        try {
+            sink(*this, level, message);
+        } catch (...) {
+        }
     } else if (level != HVLogLevel::debug) {
         std::cerr << '[' << name_ << "] " << levelName(level) << ": " << message << '\n';
     }

@@ -33,6 +33,7 @@ class HVLog {
 
     /// Replaces the sink (an empty one restores the default) and returns the previous one. The
     /// sink is called on the writing thread, under the log's lock: it must not write to the log.
+    /// What it throws is swallowed, and that line is lost.
     static Sink setSink(Sink sink);
 };
 

@@ -338,33 +338,42 @@ TEST_F(RendererScreenScale, EveryImageOfAPassIsDrawnAtTheScreenScale) {
     }
 }
 
+// A failed pass is logged and must not stop the renderer, also when the application's log sink
+// itself throws on the line that reports it.
 TEST(RendererFailure, FailedPassIsLoggedAndTheNextPushRenders) {
-    testing_support::MapFixture f;
-    std::vector<std::string> errors;
-    std::mutex errorsMutex;
-    const auto previous = hv::HVLog::setSink([&](const hv::HVLogChannel&, hv::HVLogLevel level, std::string_view line) {
-        std::lock_guard lock(errorsMutex);
-        if (level == hv::HVLogLevel::error) errors.emplace_back(line);
-    });
-    auto throwNext = std::make_shared<std::atomic<bool>>(false);
-    auto renderer = Renderer::create(f.mapView, [throwNext]() -> double {
-        if (throwNext->exchange(false)) throw std::runtime_error("clock failed");
-        return 1000.0;
-    });
-    auto pushAndWait = [&](int count) {
-        const auto before = renderer->completedPasses();
-        renderer->render(models("a", count), hv::HVCollisionHandling::off, false);
-        return f.pumpUntil([&] { return renderer->completedPasses() > before; });
-    };
-    ASSERT_TRUE(pushAndWait(2));
-    throwNext->store(true);
-    ASSERT_TRUE(pushAndWait(3));
-    ASSERT_TRUE(pushAndWait(4));
-    EXPECT_EQ(renderer->views().size(), 4u);
-    EXPECT_EQ(f.mapView->overlayCount(), 4u);
-    hv::HVLog::setSink(previous);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("clock failed"), std::string::npos) << errors[0];
+    for (const bool sinkThrows : {false, true}) {
+        SCOPED_TRACE(sinkThrows ? "a sink that throws" : "a sink that records");
+        testing_support::MapFixture f;
+        std::vector<std::string> errors;
+        std::mutex errorsMutex;
+        const auto previous =
+            hv::HVLog::setSink([&](const hv::HVLogChannel&, hv::HVLogLevel level, std::string_view line) {
+                {
+                    std::lock_guard lock(errorsMutex);
+                    if (level == hv::HVLogLevel::error) errors.emplace_back(line);
+                }
+                if (sinkThrows) throw std::runtime_error("sink failed");
+            });
+        auto throwNext = std::make_shared<std::atomic<bool>>(false);
+        auto renderer = Renderer::create(f.mapView, [throwNext]() -> double {
+            if (throwNext->exchange(false)) throw std::runtime_error("clock failed");
+            return 1000.0;
+        });
+        auto pushAndWait = [&](int count) {
+            const auto before = renderer->completedPasses();
+            renderer->render(models("a", count), hv::HVCollisionHandling::off, false);
+            return f.pumpUntil([&] { return renderer->completedPasses() > before; });
+        };
+        ASSERT_TRUE(pushAndWait(2));
+        throwNext->store(true);
+        ASSERT_TRUE(pushAndWait(3));
+        ASSERT_TRUE(pushAndWait(4));
+        EXPECT_EQ(renderer->views().size(), 4u);
+        EXPECT_EQ(f.mapView->overlayCount(), 4u);
+        hv::HVLog::setSink(previous);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("clock failed"), std::string::npos) << errors[0];
+    }
 }
 
 }  // namespace
