@@ -108,12 +108,14 @@ void MainQueue::postWaited(std::function<void()> work, std::function<void()> aba
             const auto id = impl_->nextWaiter++;
             impl_->waiters.emplace(id, std::move(abandon));
             boost::asio::post(*impl_->context, [impl = impl_.get(), id, work = std::move(work)] {
-                // Had the queue closed first, its entry would be gone, but then nothing runs.
                 decltype(impl->waiters)::node_type entry;
                 {
                     std::lock_guard lock(impl->mutex);
                     entry = impl->waiters.extract(id);
                 }
+                // No entry: the queue closed first and its caller has been told so, and may have
+                // gone on; the work may refer to that caller's stack, so it must not run.
+                if (entry.empty()) return;
                 work();
             });
             return;
@@ -140,10 +142,11 @@ void MainQueue::Batch::flush() {
 }
 
 // Runs the gathered work in order. When an item throws, the items after it still run, as the
-// next item of the queue, and the failure reaches the pump as a lone item's would.
+// next item of the queue, and the failure reaches the pump as a lone item's would. When an item
+// closes the queue, it is the last to run, as a lone item would be; the rest go unrun.
 std::function<void()> MainQueue::Batch::gathered(MainQueue& queue, std::vector<std::function<void()>> work) {
     return [&queue, work = std::move(work)]() mutable {
-        for (std::size_t i = 0; i < work.size(); ++i) {
+        for (std::size_t i = 0; i < work.size() && !queue.impl_->closed; ++i) {
             try {
                 work[i]();
             } catch (...) {
@@ -159,11 +162,13 @@ std::function<void()> MainQueue::Batch::gathered(MainQueue& queue, std::vector<s
 }
 
 // Only the main thread closes the queue, so it reads `closed` without the lock: a pump never
-// waits behind a posting thread that holds the lock and has been preempted.
+// waits behind a posting thread that holds the lock and has been preempted. One item at a time
+// rather than poll(), which would go on running items after one has closed the queue.
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
-    if (impl_->closed) return 0;
-    return impl_->context->poll();
+    std::size_t ran = 0;
+    while (!impl_->closed && impl_->context->poll_one() != 0) ++ran;
+    return ran;
 }
 
 std::size_t MainQueue::pumpOne() {

@@ -48,8 +48,9 @@ class MainQueue {
 
     /// Gathers what the constructing thread posts to the queue while the batch lives, and posts
     /// it as one item when the batch ends; the main thread runs the gathered work in posting
-    /// order. For a background loop that posts many small items: the loop takes the queue's
-    /// lock once per batch, and the main thread runs them in one go instead of one pump each.
+    /// order, and, as it would lone items, none after one that closes the queue. For a
+    /// background loop that posts many small items: the loop takes the queue's lock once per
+    /// batch, and the main thread runs them in one go instead of one pump each.
     /// A batch that reaches `kBatchLimit` items posts them at once and gathers on, so that no
     /// gathered item holds the main thread much longer than a few hundred small ones would.
     /// Work that sync() posts is never gathered, since its caller waits for it. Batches nest; a
@@ -75,8 +76,9 @@ class MainQueue {
     /// Posts `work` for a caller that waits for its result elsewhere, and returns the future of
     /// that result; any thread. The work is never gathered into a batch (its caller waits for
     /// it). What the work throws reaches the future. When the queue closes before the work has
-    /// run, or is closed already, the future fails with MainQueueClosed at once: a waiter is
-    /// never left waiting for work that will not run. The future does not refer to the queue.
+    /// run, or is closed already, the future fails with MainQueueClosed at once and the work
+    /// never runs: a waiter is never left waiting for work that will not run, and work never
+    /// runs after its waiter has gone on. The future does not refer to the queue.
     template <class F>
     auto submit(F&& work) -> std::future<std::invoke_result_t<F>> {
         using R = std::invoke_result_t<F>;
@@ -116,8 +118,10 @@ class MainQueue {
         return submit(std::forward<F>(work)).get();
     }
 
-    /// Runs every work item that is ready, and those they post in turn; main thread only.
-    /// Returns the number of items run.
+    /// Runs every work item that is ready, and those they post in turn, until the queue closes
+    /// (an item that closes it is the last one run); main thread only. Returns the number of
+    /// items run. What the application's work throws reaches the caller; the items behind it
+    /// wait for the next pump.
     std::size_t pump();
 
     /// Runs at most one ready work item; main thread only. Returns the number run (0 or 1).
@@ -128,11 +132,11 @@ class MainQueue {
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     /// Closes the queue; main thread only. Work posted afterwards is dropped, pumping runs
-    /// nothing, and every caller waiting in sync() or on a submitted future fails at once with
-    /// MainQueueClosed. The work that has not run stays queued, unrun, until discardPending:
-    /// coroutines on a running pool may still hand work to the context through an executor, so
-    /// it must live until the pool has stopped (Dispatcher::shutdown closes, stops the pool,
-    /// then discards).
+    /// nothing (called from an item, that item is the last its pump runs), and every caller
+    /// waiting in sync() or on a submitted future fails at once with MainQueueClosed. The work that has not run stays
+    /// queued, unrun, until discardPending: coroutines on a running pool may still hand work to the context through an
+    /// executor, so it must live until the pool has stopped (Dispatcher::shutdown closes, stops the pool, then
+    /// discards).
     void close();
 
     /// Closes the queue and destroys the work that has not run; main thread only. Called by the

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dispatch/async.hpp"
 #include "platform/dispatch/dispatcher.hpp"
@@ -230,6 +232,67 @@ TEST(Async, TaskGroupRunsItsChildrenInParallel) {
     platform::async::detach(dispatcher.background(), group());
     ASSERT_TRUE(dispatcher.main().pumpUntil([&] { return finished.load(); }, 60s));
     EXPECT_EQ(sawAll.load(), kChildren) << "children ran one after another";
+}
+
+// The ways an application runs the main queue. pumpUntil is given a condition that never holds:
+// it returns as soon as the queue closes, or after its bound.
+enum class Pumping { kPump, kPumpOne, kPumpUntil };
+constexpr Pumping kEveryPumping[] = {Pumping::kPump, Pumping::kPumpOne, Pumping::kPumpUntil};
+
+const char* pumpingName(Pumping how) {
+    switch (how) {
+        case Pumping::kPump:
+            return "pump";
+        case Pumping::kPumpOne:
+            return "pumpOne";
+        case Pumping::kPumpUntil:
+            return "pumpUntil";
+    }
+    return "?";
+}
+
+void pumpWith(platform::MainQueue& main, Pumping how) {
+    switch (how) {
+        case Pumping::kPump:
+            main.pump();
+            break;
+        case Pumping::kPumpOne:
+            main.pumpOne();
+            break;
+        case Pumping::kPumpUntil:
+            main.pumpUntil([] { return false; }, 2s);
+            break;
+    }
+}
+
+// Catches a pump that goes on after an item closed the queue: the rest of a batch and the items
+// behind it would run on a closed queue, and a submitted item whose caller had already been told
+// that the queue closed would run its work after that caller had gone on (the work may refer to
+// the caller's stack), then fail to answer it, throwing std::future_error out of the pump.
+TEST(MainQueue, AnItemThatClosesTheQueueIsTheLastOneAPumpRuns) {
+    for (const Pumping how : kEveryPumping) {
+        SCOPED_TRACE(pumpingName(how));
+        platform::Dispatcher dispatcher(1);
+        auto& main = dispatcher.main();
+        std::vector<std::string> ran;
+        {
+            const platform::MainQueue::Batch batch(main);
+            main.post([&] {
+                ran.emplace_back("closer");
+                main.close();
+            });
+            main.post([&] { ran.emplace_back("batched behind the closer"); });
+        }
+        main.post([&] { ran.emplace_back("posted behind the closer"); });
+        auto submitted = main.submit([&] {
+            ran.emplace_back("submitted behind the closer");
+            return 1;
+        });
+        EXPECT_NO_THROW(pumpWith(main, how));
+        EXPECT_EQ(ran, std::vector<std::string>{"closer"});
+        ASSERT_EQ(submitted.wait_for(0s), std::future_status::ready);
+        EXPECT_THROW(submitted.get(), platform::MainQueueClosed);
+    }
 }
 
 // Work that never ran still holds what it captured; shutting down must release it.
