@@ -34,6 +34,11 @@ void requireMainThread(const char* what);
 /// pumps. The thread that constructs it becomes the main thread; one main queue may be live
 /// at a time. Work posted from any thread runs on the main thread, in posting order, when the
 /// queue is pumped.
+///
+/// An item a pump runs may close the queue, discard its work, or destroy the queue (or the
+/// dispatcher that owns it): the pump stops after that item, and the context, with the work
+/// still queued on it, goes as the outermost pump returns. A queue destroyed so keeps the
+/// thread as the main thread until then.
 class MainQueue {
   public:
     MainQueue();
@@ -67,7 +72,6 @@ class MainQueue {
       private:
         friend class MainQueue;
         void flush();
-        static std::function<void()> gathered(MainQueue& queue, std::vector<std::function<void()>> work);
         MainQueue& queue_;
         Batch* outer_;
         std::vector<std::function<void()>> work_;
@@ -128,20 +132,22 @@ class MainQueue {
     /// For callers that look at each item on its own (a benchmark timing the longest).
     std::size_t pumpOne();
 
-    /// Pumps until `done()` holds or `timeout` has passed; main thread only. Returns `done()`.
+    /// Pumps until `done()` holds, `timeout` has passed or the queue closes; main thread only.
+    /// Returns `done()`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     /// Closes the queue; main thread only. Work posted afterwards is dropped, pumping runs
     /// nothing (called from an item, that item is the last its pump runs), and every caller
-    /// waiting in sync() or on a submitted future fails at once with MainQueueClosed. The work that has not run stays
-    /// queued, unrun, until discardPending: coroutines on a running pool may still hand work to the context through an
-    /// executor, so it must live until the pool has stopped (Dispatcher::shutdown closes, stops the pool, then
-    /// discards).
+    /// waiting in sync() or on a submitted future fails at once with MainQueueClosed. The work
+    /// that has not run stays queued, unrun, until discardPending: coroutines on a running pool
+    /// may still hand work to the context through an executor, so it must live until the pool
+    /// has stopped (Dispatcher::shutdown closes, stops the pool, then discards).
     void close();
 
     /// Closes the queue and destroys the work that has not run; main thread only. Called by the
-    /// destructor. Coroutines on a running pool may still hold an executor of the context: stop
-    /// the pool first, as Dispatcher::shutdown does.
+    /// destructor. Called from an item a pump runs, the work goes as the outermost pump returns,
+    /// since the pump still runs on the context. Coroutines on a running pool may still hold an
+    /// executor of the context: stop the pool first, as Dispatcher::shutdown does.
     void discardPending();
     bool closed() const;
 
@@ -152,16 +158,22 @@ class MainQueue {
     void* nativeContext();
 
   private:
-    void postNow(std::function<void()> work);
+    friend class Dispatcher;
+    struct Impl;
+    class PumpScope;
+
     // Posts `work` for a waiting caller: `abandon` runs instead, once, when the queue closes
     // first (on the main thread) or is closed already (on the calling thread).
     void postWaited(std::function<void()> work, std::function<void()> abandon);
     // close and discardPending, without the main-thread check (the destructor uses them).
     void shut();
     void discard();
+    // Runs `action` at once, or, called from an item a pump runs, as the outermost pump returns;
+    // main thread. For the teardown that must not pull the context from under a running pump.
+    void whenNotPumping(std::function<void()> action);
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Shared with each running pump, which outlives the queue when an item destroys it.
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace platform
