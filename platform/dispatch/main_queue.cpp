@@ -201,15 +201,14 @@ std::function<void()> MainQueue::Impl::gathered(std::vector<std::function<void()
 }
 
 // Only the main thread closes the queue, so it reads `closed` without the lock: a pump never
-// waits behind a posting thread that holds the lock and has been preempted. One item at a time
-// rather than poll(), which would go on running items after one has closed the queue.
-// Past an item, a pump touches only what its scope holds: the item may have destroyed the queue.
+// waits behind a posting thread that holds the lock and has been preempted. Closing stops the
+// context, which ends a poll after the item that closed it. Past an item, a pump touches only
+// what its scope holds: the item may have destroyed the queue.
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
     const PumpScope impl(impl_);
-    std::size_t ran = 0;
-    while (!impl->closed && impl->context->poll_one() != 0) ++ran;
-    return ran;
+    if (impl->closed) return 0;
+    return impl->context->poll();
 }
 
 std::size_t MainQueue::pumpOne() {
@@ -246,6 +245,8 @@ void MainQueue::shut() {
         if (impl_->closed) return;
         impl_->closed = true;
         waiters.swap(impl_->waiters);
+        // A pump running the item that closes the queue runs nothing after it.
+        impl_->context->stop();
     }
     // Outside the lock: a waiter woken here may post at once (and be dropped).
     for (auto& [id, abandon] : waiters) abandon();
