@@ -5,8 +5,8 @@
 namespace platform {
 
 Dispatcher::Dispatcher(unsigned backgroundThreads)
-    : main_(std::make_unique<MainQueue>()),
-      background_(std::make_unique<BackgroundPool>(backgroundThreads)),
+    : main_(std::make_shared<MainQueue>()),
+      background_(std::make_shared<BackgroundPool>(backgroundThreads)),
       link_(std::make_shared<DispatcherLink::Core>()) {
     link_->dispatcher = this;
 }
@@ -18,6 +18,8 @@ Dispatcher::~Dispatcher() {
         link_->dispatcher = nullptr;
     }
     shutdown();
+    // From inside a pumped item, the discarding step below holds both queues until the pump
+    // returns.
     main_.reset();
     background_.reset();
 }
@@ -31,12 +33,16 @@ void Dispatcher::shutdown() {
     // queues the unwinding of coroutines on the pool, so the pool's own queue goes last; work
     // on the pool never refers to the main queue (see async.hpp). The queues are discarded
     // while no link is in use, so that none starts work on a pool being torn down; the pool's
-    // threads use links too, hence they are joined before the lock is taken.
+    // threads use links too, hence they are joined before the lock is taken. Called from an
+    // item that a pump runs, the discarding waits for that pump to return: the pump is still
+    // running on the main queue's context.
     main_->close();
     background_->stop();
-    std::unique_lock lock(link_->mutex);
-    main_->discardPending();
-    background_->discardPending();
+    main_->whenNotPumping([main = main_, pool = background_, link = link_] {
+        std::unique_lock lock(link->mutex);
+        main->discardPending();
+        pool->discardPending();
+    });
 }
 
 }  // namespace platform

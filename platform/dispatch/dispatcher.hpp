@@ -47,7 +47,9 @@ class DispatcherLink {
 /// Ownership: the application owns it (map views share that ownership); the library's own
 /// objects and the work they queue reach it through a DispatcherLink or a plain reference, so
 /// it is released on the thread that drops the application's last reference. Destroy it on
-/// its main thread.
+/// its main thread; that may be from inside an item its own main queue's pump runs (the item
+/// held the last reference), and then the queues go, and the thread stops being the main
+/// thread, as that pump returns.
 class Dispatcher {
   public:
     /// The calling thread becomes the main thread. `backgroundThreads` 0: hardware threads.
@@ -61,7 +63,9 @@ class Dispatcher {
     /// pool's threads, then destroys the work still queued on the main queue and on the pool,
     /// and with it whatever that work holds (a render pass holds its renderer). This is how an
     /// application that stops pumping releases it. Nothing runs afterwards and later posts are
-    /// dropped. Called by the destructor.
+    /// dropped. Called from an item the main queue's pump runs (a button that closes the map),
+    /// it closes and joins at once, the item is the last the pump runs, and the queued work is
+    /// destroyed as the pump returns. Called by the destructor.
     void shutdown();
 
     MainQueue& main() { return *main_; }
@@ -70,8 +74,9 @@ class Dispatcher {
     DispatcherLink link() const { return DispatcherLink(link_); }
 
   private:
-    std::unique_ptr<MainQueue> main_;
-    std::unique_ptr<BackgroundPool> background_;
+    // Shared only with a shutdown's discarding step while it waits for a pump to return.
+    std::shared_ptr<MainQueue> main_;
+    std::shared_ptr<BackgroundPool> background_;
     std::shared_ptr<DispatcherLink::Core> link_;
 };
 

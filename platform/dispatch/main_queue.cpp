@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -65,9 +66,45 @@ struct MainQueue::Impl {
     // Without the guard the context stops once idle and later polls would do nothing.
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
         std::in_place, context->get_executor()};
+
+    // Main thread only. The pumps running on the context (an item may pump in turn), and what
+    // waits for the outermost of them to return: an item may shut the queue down, even destroy
+    // it, and the context must not go while a pump still runs on it.
+    int pumping = 0;
+    std::vector<std::function<void()>> afterPumping;
+
+    void whenNotPumping(std::function<void()> action) {
+        if (pumping == 0) {
+            action();
+        } else {
+            afterPumping.push_back(std::move(action));
+        }
+    }
+
+    void postNow(std::function<void()> work);
+    std::function<void()> gathered(std::vector<std::function<void()>> work);
+    void destroyContext();
 };
 
-MainQueue::MainQueue() : impl_(std::make_unique<Impl>()) {
+// Holds the queue's state for the length of a pump, so that an item may destroy the queue, and
+// runs what waited for the outermost pump as it returns, by an exception too.
+class MainQueue::PumpScope {
+  public:
+    explicit PumpScope(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { ++impl_->pumping; }
+    ~PumpScope() {
+        if (--impl_->pumping != 0) return;
+        for (auto& action : std::exchange(impl_->afterPumping, {})) action();
+    }
+    PumpScope(const PumpScope&) = delete;
+    PumpScope& operator=(const PumpScope&) = delete;
+
+    Impl* operator->() const { return impl_.get(); }
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+MainQueue::MainQueue() : impl_(std::make_shared<Impl>()) {
     std::thread::id none{};
     if (!gMainThread.compare_exchange_strong(none, std::this_thread::get_id())) {
         throw std::logic_error("MainQueue: another main queue is live");
@@ -76,7 +113,8 @@ MainQueue::MainQueue() : impl_(std::make_unique<Impl>()) {
 
 MainQueue::~MainQueue() {
     discard();
-    gMainThread.store(std::thread::id{}, std::memory_order_release);
+    // Only once the context has gone: the work destroyed with it finds itself on the main thread.
+    impl_->whenNotPumping([] { gMainThread.store(std::thread::id{}, std::memory_order_release); });
 }
 
 void MainQueue::post(std::function<void()> work) {
@@ -87,14 +125,14 @@ void MainQueue::post(std::function<void()> work) {
             return;
         }
     }
-    postNow(std::move(work));
+    impl_->postNow(std::move(work));
 }
 
-void MainQueue::postNow(std::function<void()> work) {
+void MainQueue::Impl::postNow(std::function<void()> work) {
     {
-        std::lock_guard lock(impl_->mutex);
-        if (!impl_->closed) {
-            boost::asio::post(*impl_->context, std::move(work));
+        std::lock_guard lock(mutex);
+        if (!closed) {
+            boost::asio::post(*context, std::move(work));
             return;
         }
     }
@@ -108,12 +146,14 @@ void MainQueue::postWaited(std::function<void()> work, std::function<void()> aba
             const auto id = impl_->nextWaiter++;
             impl_->waiters.emplace(id, std::move(abandon));
             boost::asio::post(*impl_->context, [impl = impl_.get(), id, work = std::move(work)] {
-                // Had the queue closed first, its entry would be gone, but then nothing runs.
                 decltype(impl->waiters)::node_type entry;
                 {
                     std::lock_guard lock(impl->mutex);
                     entry = impl->waiters.extract(id);
                 }
+                // No entry: the queue closed first and its caller has been told so, and may have
+                // gone on; the work may refer to that caller's stack, so it must not run.
+                if (entry.empty()) return;
                 work();
             });
             return;
@@ -135,22 +175,24 @@ void MainQueue::Batch::flush() {
     if (work_.empty()) return;
     auto* const self = tBatch;
     tBatch = outer_;
-    queue_.post(gathered(queue_, std::exchange(work_, {})));
+    queue_.post(queue_.impl_->gathered(std::exchange(work_, {})));
     tBatch = self;
 }
 
 // Runs the gathered work in order. When an item throws, the items after it still run, as the
-// next item of the queue, and the failure reaches the pump as a lone item's would.
-std::function<void()> MainQueue::Batch::gathered(MainQueue& queue, std::vector<std::function<void()>> work) {
-    return [&queue, work = std::move(work)]() mutable {
-        for (std::size_t i = 0; i < work.size(); ++i) {
+// next item of the queue, and the failure reaches the pump as a lone item's would. When an item
+// closes the queue, it is the last to run, as a lone item would be; the rest go unrun. Only a
+// pump runs it, and the pump holds the state.
+std::function<void()> MainQueue::Impl::gathered(std::vector<std::function<void()>> work) {
+    return [impl = this, work = std::move(work)]() mutable {
+        for (std::size_t i = 0; i < work.size() && !impl->closed; ++i) {
             try {
                 work[i]();
             } catch (...) {
                 if (i + 1 < work.size()) {
-                    queue.postNow(
-                        gathered(queue, {std::make_move_iterator(work.begin() + static_cast<std::ptrdiff_t>(i) + 1),
-                                         std::make_move_iterator(work.end())}));
+                    impl->postNow(
+                        impl->gathered({std::make_move_iterator(work.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                                        std::make_move_iterator(work.end())}));
                 }
                 throw;
             }
@@ -159,28 +201,33 @@ std::function<void()> MainQueue::Batch::gathered(MainQueue& queue, std::vector<s
 }
 
 // Only the main thread closes the queue, so it reads `closed` without the lock: a pump never
-// waits behind a posting thread that holds the lock and has been preempted.
+// waits behind a posting thread that holds the lock and has been preempted. Closing stops the
+// context, which ends a poll after the item that closed it. Past an item, a pump touches only
+// what its scope holds: the item may have destroyed the queue.
 std::size_t MainQueue::pump() {
     requireMainThread("MainQueue::pump");
-    if (impl_->closed) return 0;
-    return impl_->context->poll();
+    const PumpScope impl(impl_);
+    if (impl->closed) return 0;
+    return impl->context->poll();
 }
 
 std::size_t MainQueue::pumpOne() {
     requireMainThread("MainQueue::pumpOne");
-    if (impl_->closed) return 0;
-    return impl_->context->poll_one();
+    const PumpScope impl(impl_);
+    if (impl->closed) return 0;
+    return impl->context->poll_one();
 }
 
 bool MainQueue::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     requireMainThread("MainQueue::pumpUntil");
+    const PumpScope impl(impl_);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        if (impl_->closed) return done();
+        if (impl->closed) return done();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return done();
         // Wakes as soon as work arrives; the short slice lets `done` see changes made elsewhere.
-        impl_->context->run_one_for(
+        impl->context->run_one_for(
             std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(5)));
     }
     return true;
@@ -198,6 +245,8 @@ void MainQueue::shut() {
         if (impl_->closed) return;
         impl_->closed = true;
         waiters.swap(impl_->waiters);
+        // A pump running the item that closes the queue runs nothing after it.
+        impl_->context->stop();
     }
     // Outside the lock: a waiter woken here may post at once (and be dropped).
     for (auto& [id, abandon] : waiters) abandon();
@@ -210,16 +259,22 @@ void MainQueue::discardPending() {
 
 void MainQueue::discard() {
     shut();
-    // Only the main thread runs or destroys the context. It is taken out under the lock, so that
-    // nativeContext no longer hands it out, and destroyed outside it: destroying a suspended
-    // coroutine's handler queues its unwinding on the same context, which destroys that too
-    // before it goes, and destroying other work may post in turn.
-    std::unique_ptr<boost::asio::io_context> context;
+    impl_->whenNotPumping([impl = impl_.get()] { impl->destroyContext(); });
+}
+
+void MainQueue::whenNotPumping(std::function<void()> action) { impl_->whenNotPumping(std::move(action)); }
+
+// Only the main thread runs or destroys the context. It is taken out under the lock, so that
+// nativeContext no longer hands it out, and destroyed outside it: destroying a suspended
+// coroutine's handler queues its unwinding on the same context, which destroys that too before
+// it goes, and destroying other work may post in turn.
+void MainQueue::Impl::destroyContext() {
+    std::unique_ptr<boost::asio::io_context> gone;
     {
-        std::lock_guard lock(impl_->mutex);
-        if (!impl_->context) return;
-        impl_->guard.reset();
-        context = std::move(impl_->context);
+        std::lock_guard lock(mutex);
+        if (!context) return;
+        guard.reset();
+        gone = std::move(context);
     }
 }
 

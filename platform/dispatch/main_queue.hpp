@@ -34,6 +34,11 @@ void requireMainThread(const char* what);
 /// pumps. The thread that constructs it becomes the main thread; one main queue may be live
 /// at a time. Work posted from any thread runs on the main thread, in posting order, when the
 /// queue is pumped.
+///
+/// An item a pump runs may close the queue, discard its work, or destroy the queue (or the
+/// dispatcher that owns it): the pump stops after that item, and the context, with the work
+/// still queued on it, goes as the outermost pump returns. A queue destroyed so keeps the
+/// thread as the main thread until then.
 class MainQueue {
   public:
     MainQueue();
@@ -48,8 +53,9 @@ class MainQueue {
 
     /// Gathers what the constructing thread posts to the queue while the batch lives, and posts
     /// it as one item when the batch ends; the main thread runs the gathered work in posting
-    /// order. For a background loop that posts many small items: the loop takes the queue's
-    /// lock once per batch, and the main thread runs them in one go instead of one pump each.
+    /// order, and, as it would lone items, none after one that closes the queue. For a
+    /// background loop that posts many small items: the loop takes the queue's lock once per
+    /// batch, and the main thread runs them in one go instead of one pump each.
     /// A batch that reaches `kBatchLimit` items posts them at once and gathers on, so that no
     /// gathered item holds the main thread much longer than a few hundred small ones would.
     /// Work that sync() posts is never gathered, since its caller waits for it. Batches nest; a
@@ -66,7 +72,6 @@ class MainQueue {
       private:
         friend class MainQueue;
         void flush();
-        static std::function<void()> gathered(MainQueue& queue, std::vector<std::function<void()>> work);
         MainQueue& queue_;
         Batch* outer_;
         std::vector<std::function<void()>> work_;
@@ -75,8 +80,9 @@ class MainQueue {
     /// Posts `work` for a caller that waits for its result elsewhere, and returns the future of
     /// that result; any thread. The work is never gathered into a batch (its caller waits for
     /// it). What the work throws reaches the future. When the queue closes before the work has
-    /// run, or is closed already, the future fails with MainQueueClosed at once: a waiter is
-    /// never left waiting for work that will not run. The future does not refer to the queue.
+    /// run, or is closed already, the future fails with MainQueueClosed at once and the work
+    /// never runs: a waiter is never left waiting for work that will not run, and work never
+    /// runs after its waiter has gone on. The future does not refer to the queue.
     template <class F>
     auto submit(F&& work) -> std::future<std::invoke_result_t<F>> {
         using R = std::invoke_result_t<F>;
@@ -116,28 +122,32 @@ class MainQueue {
         return submit(std::forward<F>(work)).get();
     }
 
-    /// Runs every work item that is ready, and those they post in turn; main thread only.
-    /// Returns the number of items run.
+    /// Runs every work item that is ready, and those they post in turn, until the queue closes
+    /// (an item that closes it is the last one run); main thread only. Returns the number of
+    /// items run. What the application's work throws reaches the caller; the items behind it
+    /// wait for the next pump.
     std::size_t pump();
 
     /// Runs at most one ready work item; main thread only. Returns the number run (0 or 1).
     /// For callers that look at each item on its own (a benchmark timing the longest).
     std::size_t pumpOne();
 
-    /// Pumps until `done()` holds or `timeout` has passed; main thread only. Returns `done()`.
+    /// Pumps until `done()` holds, `timeout` has passed or the queue closes; main thread only.
+    /// Returns `done()`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     /// Closes the queue; main thread only. Work posted afterwards is dropped, pumping runs
-    /// nothing, and every caller waiting in sync() or on a submitted future fails at once with
-    /// MainQueueClosed. The work that has not run stays queued, unrun, until discardPending:
-    /// coroutines on a running pool may still hand work to the context through an executor, so
-    /// it must live until the pool has stopped (Dispatcher::shutdown closes, stops the pool,
-    /// then discards).
+    /// nothing (called from an item, that item is the last its pump runs), and every caller
+    /// waiting in sync() or on a submitted future fails at once with MainQueueClosed. The work
+    /// that has not run stays queued, unrun, until discardPending: coroutines on a running pool
+    /// may still hand work to the context through an executor, so it must live until the pool
+    /// has stopped (Dispatcher::shutdown closes, stops the pool, then discards).
     void close();
 
     /// Closes the queue and destroys the work that has not run; main thread only. Called by the
-    /// destructor. Coroutines on a running pool may still hold an executor of the context: stop
-    /// the pool first, as Dispatcher::shutdown does.
+    /// destructor. Called from an item a pump runs, the work goes as the outermost pump returns,
+    /// since the pump still runs on the context. Coroutines on a running pool may still hold an
+    /// executor of the context: stop the pool first, as Dispatcher::shutdown does.
     void discardPending();
     bool closed() const;
 
@@ -148,16 +158,22 @@ class MainQueue {
     void* nativeContext();
 
   private:
-    void postNow(std::function<void()> work);
+    friend class Dispatcher;
+    struct Impl;
+    class PumpScope;
+
     // Posts `work` for a waiting caller: `abandon` runs instead, once, when the queue closes
     // first (on the main thread) or is closed already (on the calling thread).
     void postWaited(std::function<void()> work, std::function<void()> abandon);
     // close and discardPending, without the main-thread check (the destructor uses them).
     void shut();
     void discard();
+    // Runs `action` at once, or, called from an item a pump runs, as the outermost pump returns;
+    // main thread. For the teardown that must not pull the context from under a running pump.
+    void whenNotPumping(std::function<void()> action);
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Shared with each running pump, which outlives the queue when an item destroys it.
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dispatch/async.hpp"
 #include "platform/dispatch/dispatcher.hpp"
@@ -230,6 +232,100 @@ TEST(Async, TaskGroupRunsItsChildrenInParallel) {
     platform::async::detach(dispatcher.background(), group());
     ASSERT_TRUE(dispatcher.main().pumpUntil([&] { return finished.load(); }, 60s));
     EXPECT_EQ(sawAll.load(), kChildren) << "children ran one after another";
+}
+
+// The ways an application runs the main queue. pumpUntil's condition never holds: it returns as
+// soon as the queue closes, or after its bound.
+struct Pumping {
+    const char* name;
+    void (*run)(platform::MainQueue&);
+};
+constexpr Pumping kEveryPumping[] = {
+    {"pump", [](platform::MainQueue& main) { main.pump(); }},
+    {"pumpOne", [](platform::MainQueue& main) { main.pumpOne(); }},
+    {"pumpUntil", [](platform::MainQueue& main) { main.pumpUntil([] { return false; }, 2s); }},
+};
+
+// Catches a pump that goes on after an item closed the queue: the rest of a batch and the items
+// behind it would run on a closed queue, and a submitted item whose caller had already been told
+// that the queue closed would run its work after that caller had gone on (the work may refer to
+// the caller's stack), then fail to answer it, throwing std::future_error out of the pump.
+TEST(MainQueue, AnItemThatClosesTheQueueIsTheLastOneAPumpRuns) {
+    for (const Pumping& how : kEveryPumping) {
+        SCOPED_TRACE(how.name);
+        platform::Dispatcher dispatcher(1);
+        auto& main = dispatcher.main();
+        std::vector<std::string> ran;
+        {
+            const platform::MainQueue::Batch batch(main);
+            main.post([&] {
+                ran.emplace_back("closer");
+                main.close();
+            });
+            main.post([&] { ran.emplace_back("batched behind the closer"); });
+        }
+        main.post([&] { ran.emplace_back("posted behind the closer"); });
+        auto submitted = main.submit([&] {
+            ran.emplace_back("submitted behind the closer");
+            return 1;
+        });
+        EXPECT_NO_THROW(how.run(main));
+        EXPECT_EQ(ran, std::vector<std::string>{"closer"});
+        ASSERT_EQ(submitted.wait_for(0s), std::future_status::ready);
+        EXPECT_THROW(submitted.get(), platform::MainQueueClosed);
+    }
+}
+
+// Posts `closer` to the main queue, tells the test so, then waits for the main thread with a hop
+// that holds `held`. The hop is on the main queue before the closer's shutdown returns, since
+// the shutdown joins the pool thread that runs this.
+platform::async::Task<void> postCloserThenHop(platform::MainQueue& main, std::function<void()> closer,
+                                              std::promise<void>& posted, std::shared_ptr<int> held) {
+    main.post(std::move(closer));
+    posted.set_value();
+    // Named, not a temporary of the co_await expression (see async.hpp).
+    auto step = [held] {};
+    co_await platform::async::onMain(main, std::move(step));
+}
+
+// Catches a shutdown, or the destruction of the dispatcher, from inside an item that the
+// application's pump runs (a button that closes the map) freeing the queue while the pump is
+// still running it (ASan reports the use after free). What is still queued, a coroutine's hop
+// among it, goes once the pump returns; the pool outlives the main queue's work, since
+// destroying the hop hands the coroutine's unwinding to the pool (LeakSanitizer checks).
+TEST(Dispatcher, ShutsDownFromInsideAPumpedItem) {
+    for (const bool destroy : {false, true}) {
+        for (const Pumping& how : kEveryPumping) {
+            SCOPED_TRACE(std::string(destroy ? "destroyed" : "shut down") + " inside " + how.name);
+            auto token = std::make_shared<int>(0);
+            const std::weak_ptr<int> watch = token;
+            auto dispatcher = std::make_shared<platform::Dispatcher>(1);
+            auto& main = dispatcher->main();
+            auto closer = [&dispatcher, destroy] {
+                if (destroy) {
+                    dispatcher.reset();  // the application's last reference
+                } else {
+                    dispatcher->shutdown();
+                }
+            };
+            std::promise<void> posted;
+            platform::async::detach(dispatcher->background(),
+                                    postCloserThenHop(main, closer, posted, std::move(token)));
+            ASSERT_EQ(posted.get_future().wait_for(10s), std::future_status::ready);
+            auto waiter = main.submit([] { return 1; });
+
+            EXPECT_NO_THROW(how.run(main));
+            EXPECT_TRUE(watch.expired()) << "queued work outlived the pump";
+            ASSERT_EQ(waiter.wait_for(0s), std::future_status::ready);
+            EXPECT_THROW(waiter.get(), platform::MainQueueClosed);
+            if (destroy) {
+                EXPECT_FALSE(platform::isMainThread());
+                EXPECT_NO_THROW(platform::Dispatcher{1}) << "the main thread was not released";
+            } else {
+                EXPECT_EQ(main.pump(), 0u);
+            }
+        }
+    }
 }
 
 // Work that never ran still holds what it captured; shutting down must release it.
