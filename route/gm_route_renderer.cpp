@@ -56,7 +56,7 @@ struct GMRouteRenderer::Animation {
     platform::Color color;
     float width;
     bool repeating;
-    std::uint64_t serial;
+    std::uint64_t generation;  // of the route it belongs to
 };
 
 std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(gms::MapViewRef map) {
@@ -213,33 +213,30 @@ void GMRouteRenderer::clear() {
         std::lock_guard guard(mutex_);
         stop(valueAnimator_);
         valueAnimator_.reset();
-        animationSerial_ = 0;
         ++generation_;
     }
-    platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) {
-        if (self.polyline_) self.polyline_->setMap(nullptr);
-        if (self.animationPolyline_) self.animationPolyline_->setMap(nullptr);
-        self.polyline_.reset();
-        self.animationPolyline_.reset();
-        std::vector<std::shared_ptr<ViewState>> old;
-        {
-            std::lock_guard guard(self.mutex_);
-            old.swap(self.views_);
-        }
-        for (const auto& view : old) view->remove();
-    });
+    platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) { self.removeFromMap(); });
+}
+
+void GMRouteRenderer::removeFromMap() {
+    if (polyline_) polyline_->setMap(nullptr);
+    if (animationPolyline_) animationPolyline_->setMap(nullptr);
+    polyline_.reset();
+    animationPolyline_.reset();
+    std::vector<std::shared_ptr<ViewState>> old;
+    {
+        std::lock_guard guard(mutex_);
+        old.swap(views_);
+    }
+    for (const auto& view : old) view->remove();
 }
 
 // --- the progress animation ---
 
 void GMRouteRenderer::startAnimation(const gms::MutablePath& path, const Route& route) {
-    std::uint64_t serial;
-    {
-        std::lock_guard guard(mutex_);
-        serial = ++nextAnimationSerial_;
-    }
-    auto animation = std::make_shared<const Animation>(Animation{
-        RouteProgress(path.coordinates()), route.secondaryColor, route.secondaryWidth, route.repeating, serial});
+    auto animation =
+        std::make_shared<const Animation>(Animation{RouteProgress(path.coordinates()), route.secondaryColor,
+                                                    route.secondaryWidth, route.repeating, route.generation});
     const auto option = ValueAnimator::OptionBuilder()
                             .setYoyo(false)
                             .setRepeatCount(0)
@@ -261,7 +258,6 @@ void GMRouteRenderer::startAnimation(const gms::MutablePath& path, const Route& 
             return;
         }
         valueAnimator_ = animator;
-        animationSerial_ = serial;
     }
     animator->resume();
 }
@@ -299,21 +295,28 @@ void GMRouteRenderer::drawProgress() {
 }
 
 void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame) {
-    bool current;
-    bool animating;
     {
         std::lock_guard guard(mutex_);
-        current = valueAnimator_ && animationSerial_ == animation.serial;
-        animating = current && valueAnimator_->isAnimating();
+        // A frame of a route that a later apply or clear has replaced changes nothing, whichever
+        // reaches the main thread first: the generation moves on the caller's thread, before the
+        // new route's drawing is even queued. The end below moves it under the same lock as this
+        // check, so an apply on another thread comes either wholly before (and this frame is
+        // dropped) or wholly after (and its route is drawn on a cleared map).
+        if (generation_ != animation.generation || !valueAnimator_) return;
+        if (lastFrame) {
+            stop(valueAnimator_);
+            valueAnimator_.reset();
+            ++generation_;
+        } else if (!valueAnimator_->isAnimating()) {
+            return;
+        }
     }
-    // Frames of an animation that was stopped or replaced meanwhile are dropped: the apply or
-    // clear that stopped it decides what stays on the map.
-    if (!current) return;
     if (lastFrame) {
-        clear();
+        // At once rather than queued: a route applied from another thread meanwhile queues its
+        // drawing behind this step, and must find the map cleared, not be cleared itself.
+        removeFromMap();
         return;
     }
-    if (!animating) return;
     if (animationPolyline_) {
         animationPolyline_->setPath(std::move(path));
         return;

@@ -46,7 +46,9 @@ class ViewState;
 ///
 /// Routes are drawn in call order, and a later apply or clear supersedes an earlier apply whose
 /// drawing has not reached the map yet: its line, markers and animation are then not drawn.
-/// Progress frames of an animation that was stopped or replaced are dropped.
+/// A progress frame of a route that a later apply or clear replaced changes nothing, whichever
+/// of the two reaches the main thread first; so the end of an animation that does not repeat,
+/// which clears its route, never clears the route that replaced it.
 ///
 /// Progress frames: the animator's frame thread, which steps every animator in the process, only
 /// hands a frame over and never waits for the renderer. Since the line shows only the newest
@@ -114,6 +116,7 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void animationPath(const std::shared_ptr<const Animation>& animation, double value);
     void drawProgress();
     void drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame);
+    void removeFromMap();
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
     void postToMain(std::function<void()> work) const;
 
@@ -144,11 +147,9 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     std::shared_ptr<hv::HVRouteMarkerDelegate> routeMarkerDelegate_;
     std::vector<std::shared_ptr<ViewState>> views_;
     std::shared_ptr<ValueAnimator> valueAnimator_;
-    // Which animation valueAnimator_ drives; frames of any other are stale.
-    std::uint64_t animationSerial_ = 0;
-    std::uint64_t nextAnimationSerial_ = 0;
-    // Moves at every apply and clear: a marker of an older route that is still being drawn is
-    // removed instead of joining the views of a newer one.
+    // Moves at every apply and clear, and when a progress line's end clears its route: a marker
+    // of an older route that is still being drawn is removed instead of joining the views of a
+    // newer one, and a progress frame of an older route is dropped.
     std::uint64_t generation_ = 0;
 };
 

@@ -416,6 +416,90 @@ TEST_F(RouteRendererTest, ApplyWithoutAnimationKeepsTheStoppedAnimatorAndTheLast
     EXPECT_EQ(overlays("marker"), 4u);
 }
 
+enum class Then { applyStill, applyAnimated, clearThenApply };
+struct ReplacedEndCase {
+    const char* name;
+    Away lastFrame;  // where the old animation's last frame waits when the new route comes
+    Then then;
+};
+void PrintTo(const ReplacedEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedAnimationEnd : public RouteRendererTest, public ::testing::WithParamInterface<ReplacedEndCase> {};
+
+// Catches the last frame of a replaced animation that does not repeat clearing the route that
+// replaced it: the new route's line and markers then never appear. The pool is held until that
+// frame has met the main thread, so that it comes there before the new route's drawing.
+TEST_P(ReplacedAnimationEnd, ChangesNothingAndTheNewRouteIsDrawn) {
+    const auto& c = GetParam();
+    const Coordinate a{0, 0};
+    hv::RouteViewModelProducer first;
+    first.polyline = {a, {0, eastDegrees(100)}};
+    first.start = markerModel("start_marker", a);
+    apply(first, true, false);
+    drawn(1);
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up
+    frameAt(0.7);
+    const auto progress = renderer->animationPolyline();
+    ASSERT_NE(progress, nullptr);
+    const auto progressPath = progress->path();
+
+    std::optional<PoolHold> hold;
+    if (c.lastFrame == Away::mainThread) {
+        stepAt(1.3);
+        settle();
+        hold.emplace(f.dispatcher->background());
+    } else {
+        hold.emplace(f.dispatcher->background());
+        stepAt(1.3);
+    }
+    const Coordinate c0{0.001, 0};
+    hv::RouteViewModelProducer second;
+    second.polyline = {c0, {0.001, eastDegrees(200)}};
+    second.start = markerModel("start_marker", c0);
+    if (c.then == Then::clearThenApply) renderer->clear();
+    apply(second, c.then == Then::applyAnimated, false);
+    f.main().pump();
+    hold.reset();
+
+    ASSERT_TRUE(f.pumpUntil([&] {
+        const auto line = renderer->polyline();
+        return line && line->path()->coordinates() == second.polyline && renderer->views().size() == 1;
+    })) << "the new route was not drawn";
+    settle();
+    f.main().pump();
+
+    EXPECT_EQ(renderer->polyline()->map(), f.mapView);
+    const auto views = renderer->views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->marker->map(), f.mapView);
+    EXPECT_EQ(views[0]->marker->position(), c0);
+    EXPECT_EQ(overlays("marker"), 1u);
+    if (c.then == Then::clearThenApply) {
+        EXPECT_EQ(progress->map(), nullptr);
+        EXPECT_EQ(overlays("polyline"), 1u);
+    } else {
+        // Left at its last path until a new animation's frames or a clear take it over.
+        EXPECT_EQ(progress->map(), f.mapView);
+        EXPECT_EQ(progress->path(), progressPath);
+        EXPECT_EQ(overlays("polyline"), 2u);
+    }
+    if (c.then == Then::applyAnimated) {
+        ASSERT_NE(renderer->valueAnimator(), nullptr);
+        EXPECT_TRUE(renderer->valueAnimator()->isAnimating());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastFrame, ReplacedAnimationEnd,
+    ::testing::Values(ReplacedEndCase{"onMainThenStillRoute", Away::mainThread, Then::applyStill},
+                      ReplacedEndCase{"onMainThenAnimatedRoute", Away::mainThread, Then::applyAnimated},
+                      ReplacedEndCase{"onMainThenClearAndRoute", Away::mainThread, Then::clearThenApply},
+                      ReplacedEndCase{"onRendererQueueThenStillRoute", Away::rendererQueue, Then::applyStill},
+                      ReplacedEndCase{"onRendererQueueThenAnimatedRoute", Away::rendererQueue, Then::applyAnimated},
+                      ReplacedEndCase{"onRendererQueueThenClearAndRoute", Away::rendererQueue, Then::clearThenApply}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RouteRendererTest, DroppingTheRendererStopsItsAnimation) {
     apply(fullRoute(), true, true);
     drawn(4);
