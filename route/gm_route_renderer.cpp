@@ -1,5 +1,6 @@
 #include "route/gm_route_renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <numbers>
@@ -342,9 +343,15 @@ std::optional<CameraView> readCameraView(const gms::MapViewRef& map) {
         std::nullopt);
 }
 
-float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points, double bearing,
-                   platform::EdgeInsets padding) {
+// A bearing or an inset that is not finite would turn the whole answer to NaN; it counts as 0.
+double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points,
+                   double givenBearing, platform::EdgeInsets givenPadding) {
     if (!view) return 0.0f;
+    const double bearing = finiteOrZero(givenBearing);
+    const platform::EdgeInsets padding{finiteOrZero(givenPadding.top), finiteOrZero(givenPadding.left),
+                                       finiteOrZero(givenPadding.bottom), finiteOrZero(givenPadding.right)};
     const double w = GMRouteRenderer::lateralExtent(points, bearing);
     const double h = GMRouteRenderer::lateralExtent(points, bearing + 90.0);
     const auto& r = view->region;
@@ -366,19 +373,26 @@ float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platfo
 }  // namespace
 
 double GMRouteRenderer::lateralExtent(std::span<const platform::Coordinate> points, double heading) {
+    // Points off the globe are left out, as the camera fit leaves them out: their distances and
+    // headings are NaN, or measured the long way round, so that the answer would hang on how
+    // far off such a point is.
+    const auto first = std::find_if(points.begin(), points.end(), platform::isValid);
+    if (first == points.end()) return 0.2;
+    const double across = finiteOrZero(heading);
+    gms::CoordinateBounds bounds(*first, *first);
+    for (auto p = first; p != points.end(); ++p) {
+        if (platform::isValid(*p)) bounds = bounds.including(*p);
+    }
+    const platform::Coordinate c = gms::geometryInterpolate(bounds.northEast(), bounds.southWest(), 0.5);
     double right = 0.0;
     double left = 0.0;
-    if (!points.empty()) {
-        gms::CoordinateBounds bounds(points.front(), points.front());
-        for (const auto& p : points) bounds = bounds.including(p);
-        const platform::Coordinate c = gms::geometryInterpolate(bounds.northEast(), bounds.southWest(), 0.5);
-        for (const auto& p : points) {
-            const double off = gms::geometryDistance(c, p) * std::sin(radians(gms::geometryHeading(c, p) - heading));
-            if (off > 0 && off > right) {
-                right = off;
-            } else {
-                left = std::max(left, -off);
-            }
+    for (auto p = first; p != points.end(); ++p) {
+        if (!platform::isValid(*p)) continue;
+        const double off = gms::geometryDistance(c, *p) * std::sin(radians(gms::geometryHeading(c, *p) - across));
+        if (off > 0 && off > right) {
+            right = off;
+        } else {
+            left = std::max(left, -off);
         }
     }
     return left + right + 0.2;

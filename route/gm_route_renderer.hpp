@@ -75,18 +75,22 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
                platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth, float secondaryWidth,
                bool pathSmoothing) override;
     /// Points that are not finite or lie outside latitude ±90° / longitude ±180° are left out,
-    /// with one warning per call; with fewer than two left the camera stays. A camera that would
-    /// hold a value that is not finite (a NaN tilt) is logged and not applied.
+    /// with one warning per call; with fewer than two left the camera stays. An inset of `padding`
+    /// that is not finite counts as 0. A camera that would hold a value that is not finite (a NaN
+    /// tilt) is logged and not applied.
     void moveCamera(std::vector<platform::Coordinate> points, bool animate, std::int64_t durationMs, float tilt,
                     hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) override;
     void clear() override;
 
     /// The zoom at which `points` fill the visible map turned to `bearing` (degrees), leaving
     /// `padding` (points) and a 20 % margin across; 0 when the map view is gone. Reads the
-    /// camera on the main thread. Not limited to the map's zoom range.
+    /// camera on the main thread. Not limited to the map's zoom range. Points that moveCamera
+    /// leaves out are left out here too, without a word, and a bearing or an inset that is not
+    /// finite counts as 0: the answer never depends on what such a value holds.
     float zoomToFit(std::span<const platform::Coordinate> points, double bearing, platform::EdgeInsets padding) const;
     /// The width in metres of `points` across `heading` (degrees), plus 0.2 m so that it is
-    /// never zero.
+    /// never zero; of the points on the globe only, as for zoomToFit, and a heading that is not
+    /// finite counts as 0.
     static double lateralExtent(std::span<const platform::Coordinate> points, double heading);
 
     // What is drawn; main thread.
