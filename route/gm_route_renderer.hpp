@@ -85,7 +85,7 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     /// The zoom at which `points` fill the visible map turned to `bearing` (degrees), leaving
     /// `padding` (points) and a 20 % margin across; 0 when the map view is gone. Reads the
     /// camera on the main thread. Not limited to the map's zoom range. Points that moveCamera
-    /// leaves out are left out here too, without a word, and a bearing or an inset that is not
+    /// leaves out are left out here too, without a warning, and a bearing or an inset that is not
     /// finite counts as 0: the answer never depends on what such a value holds.
     float zoomToFit(std::span<const platform::Coordinate> points, double bearing, platform::EdgeInsets padding) const;
     /// The width in metres of `points` across `heading` (degrees), plus 0.2 m so that it is
