@@ -13,20 +13,60 @@
 namespace hvgm {
 namespace {
 
-// Whether a camera change may reach the map: `bad` names its value that is not finite, if any.
-// Such a change is logged and left out, so the camera stays where it was.
-bool acceptable(const char* bad, std::string_view change) {
-    if (!bad) return true;
+// What keeps a coordinate off the map, or null: a value that is not finite, or a latitude past
+// a pole. The map would keep such a camera as it is given (its projection then answers NaN or
+// a place on no globe), and a fit to such bounds leaves the camera at NaN.
+const char* placeFault(platform::Coordinate c) {
+    if (!std::isfinite(c.latitude) || !std::isfinite(c.longitude)) return "a value that is not finite";
+    if (c.latitude < -90.0 || c.latitude > 90.0) return "a latitude outside ±90°";
+    return nullptr;
+}
+
+// A finite longitude outside ±180° has only gone round the globe: brought back into
+// [-180, 180). remainder is exact and takes the same time however far round it went.
+platform::Coordinate wrapped(platform::Coordinate c) {
+    if (std::isfinite(c.longitude) && (c.longitude < -180.0 || c.longitude > 180.0)) {
+        c.longitude = std::remainder(c.longitude, 360.0);
+        if (c.longitude >= 180.0) c.longitude -= 360.0;
+    }
+    return c;
+}
+
+// What keeps a camera off the map, as "zoom is not finite", or empty when nothing does.
+std::string cameraFault(const gms::CameraPosition& camera) {
+    if (const char* fault = placeFault(camera.target)) return std::string("target has ") + fault;
+    if (const char* bad = gms::nonFiniteValue(camera)) return std::string(bad) + " is not finite";
+    return {};
+}
+
+// The same for bounds, read before their conversion, whose min and max may pass over a NaN.
+std::string boundsFault(const hv::HVGeoBounds& bounds) {
+    const char* fault = placeFault(bounds.southWest);
+    if (!fault) fault = placeFault(bounds.northEast);
+    return fault ? std::string("bounds have ") + fault : std::string();
+}
+
+// Whether a camera change may reach the map. One that may not is logged and left out, so the
+// camera stays where it was.
+bool acceptable(const std::string& fault, std::string_view change) {
+    if (fault.empty()) return true;
     hv::HVLog::google().log(hv::HVLogLevel::warning,
-                            "Camera operator: " + std::string(change) + " ignored: its " + bad + " is not finite.");
+                            "Camera operator: " + std::string(change) + " ignored: its " + fault + ".");
     return false;
 }
 
 bool acceptable(const gms::CameraPosition& camera, std::string_view change) {
-    return acceptable(gms::nonFiniteValue(camera), change);
+    return acceptable(cameraFault(camera), change);
 }
 
-bool finite(platform::Coordinate c) { return std::isfinite(c.latitude) && std::isfinite(c.longitude); }
+gms::CameraPosition wrapped(gms::CameraPosition camera) {
+    camera.target = wrapped(camera.target);
+    return camera;
+}
+
+gms::CoordinateBounds googleBounds(const hv::HVGeoBounds& bounds) {
+    return LatLngBoundsConverter::convertToGoogleBounds({wrapped(bounds.southWest), wrapped(bounds.northEast)});
+}
 
 }  // namespace
 
@@ -49,7 +89,7 @@ void GMCameraOperator::enqueue(std::function<void(gms::MapView&)> step) {
 
 void GMCameraOperator::move(platform::Coordinate target, float zoom) {
     enqueue([camera = gms::CameraPosition{target, zoom, 0.0, 0.0}](gms::MapView& map) {
-        if (acceptable(camera, "move")) map.moveCamera(gms::CameraUpdate::setCamera(camera));
+        if (acceptable(camera, "move")) map.moveCamera(gms::CameraUpdate::setCamera(wrapped(camera)));
     });
 }
 
@@ -57,22 +97,21 @@ void GMCameraOperator::animate(std::shared_ptr<const hv::HVCameraPosition> pos) 
     if (!pos) return;
     enqueue([pos = std::move(pos)](gms::MapView& map) {
         const gms::CameraPosition camera{pos->target(), pos->zoom(), pos->bearing(), pos->viewingAngle()};
-        if (acceptable(camera, "animation")) map.animate(camera);
+        if (acceptable(camera, "animation")) map.animate(wrapped(camera));
     });
 }
 
 void GMCameraOperator::animate(const hv::HVGeoBounds& bounds) {
-    // Read before the conversion, whose min and max may pass over a NaN.
-    const bool finiteBounds = finite(bounds.southWest) && finite(bounds.northEast);
-    enqueue([bounds = LatLngBoundsConverter::convertToGoogleBounds(bounds), finiteBounds](gms::MapView& map) {
-        if (acceptable(finiteBounds ? nullptr : "bounds", "fit")) map.animate(gms::CameraUpdate::fitBounds(bounds));
+    std::string fault = boundsFault(bounds);
+    enqueue([bounds, fault = std::move(fault)](gms::MapView& map) {
+        if (acceptable(fault, "fit")) map.animate(gms::CameraUpdate::fitBounds(googleBounds(bounds)));
     });
 }
 
 void GMCameraOperator::animate(platform::Coordinate target, std::optional<float> zoom) {
     enqueue([target, zoom](gms::MapView& map) {
         const gms::CameraPosition camera{target, zoom.value_or(map.camera().zoom), 0.0, 0.0};
-        if (acceptable(camera, "animation")) map.animate(camera);
+        if (acceptable(camera, "animation")) map.animate(wrapped(camera));
     });
 }
 
@@ -94,10 +133,11 @@ std::shared_ptr<hv::HVCameraPosition> GMCameraOperator::camera(const hv::HVGeoBo
                                                                platform::EdgeInsets inserts) const {
     using Result = std::shared_ptr<hv::HVCameraPosition>;
     const gms::CameraPosition fallback{{0.0, 0.0}, kFallbackZoom, 0.0, 0.0};
+    // Bounds that name no place have no camera to ask the main thread for.
+    if (!acceptable(boundsFault(bounds), "camera for bounds")) return GMCameraPosition::make(fallback);
     return gms::callOnMain<Result>(
         map_,
-        [bounds = LatLngBoundsConverter::convertToGoogleBounds(bounds), inserts,
-         fallback](const std::shared_ptr<gms::MapView>& map) -> Result {
+        [bounds = googleBounds(bounds), inserts, fallback](const std::shared_ptr<gms::MapView>& map) -> Result {
             const auto camera = map ? map->cameraForBounds(bounds, inserts) : std::nullopt;
             return GMCameraPosition::make(camera.value_or(fallback));
         },

@@ -16,8 +16,9 @@ namespace hvgm {
 /// - The four moves return at once; each queues one item on the main queue, in call order,
 ///   which keeps the operator alive until it has run. A move whose map view is gone (when
 ///   called or when its item runs) does nothing, and so does one whose target, zoom, bearing,
-///   viewing angle or bounds hold a value that is not finite (logged as a warning when its item
-///   runs): the camera stays where it was.
+///   viewing angle or bounds hold a value that is not finite or a latitude outside ±90° (logged
+///   as a warning when its item runs): the camera stays where it was. A finite longitude outside
+///   ±180° has only gone round the globe: it is brought into [-180, 180).
 /// - `position` reads the map view's camera snapshot on the caller's thread; with no map view
 ///   it is a wrapper without a camera (all values 0).
 /// - `projection` and `camera` run on the main thread: inline there, otherwise the caller
@@ -40,7 +41,8 @@ class GMCameraOperator final : public hv::HVCameraOperator, public std::enable_s
     std::shared_ptr<hv::HVCameraPosition> position() const override;
     std::shared_ptr<hv::HVProjection> projection() const override;
     /// Falls back to (0, 0) at zoom 5 where the map view gives no camera (no room inside the
-    /// insets, bounds not finite).
+    /// insets), and for bounds that the bounds fit ignores (logged as a warning); longitudes are
+    /// brought round as for the moves.
     std::shared_ptr<hv::HVCameraPosition> camera(const hv::HVGeoBounds& bounds,
                                                  platform::EdgeInsets inserts) const override;
 

@@ -1,5 +1,6 @@
 #include "route/gm_route_renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <numbers>
@@ -56,7 +57,7 @@ struct GMRouteRenderer::Animation {
     platform::Color color;
     float width;
     bool repeating;
-    std::uint64_t serial;
+    std::uint64_t generation;  // of the route it belongs to
 };
 
 std::shared_ptr<GMRouteRenderer> GMRouteRenderer::create(gms::MapViewRef map) {
@@ -213,33 +214,30 @@ void GMRouteRenderer::clear() {
         std::lock_guard guard(mutex_);
         stop(valueAnimator_);
         valueAnimator_.reset();
-        animationSerial_ = 0;
         ++generation_;
     }
-    platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) {
-        if (self.polyline_) self.polyline_->setMap(nullptr);
-        if (self.animationPolyline_) self.animationPolyline_->setMap(nullptr);
-        self.polyline_.reset();
-        self.animationPolyline_.reset();
-        std::vector<std::shared_ptr<ViewState>> old;
-        {
-            std::lock_guard guard(self.mutex_);
-            old.swap(self.views_);
-        }
-        for (const auto& view : old) view->remove();
-    });
+    platform::applyOnMain(map_.dispatcher(), weak_from_this(), [](GMRouteRenderer& self) { self.removeFromMap(); });
+}
+
+void GMRouteRenderer::removeFromMap() {
+    if (polyline_) polyline_->setMap(nullptr);
+    if (animationPolyline_) animationPolyline_->setMap(nullptr);
+    polyline_.reset();
+    animationPolyline_.reset();
+    std::vector<std::shared_ptr<ViewState>> old;
+    {
+        std::lock_guard guard(mutex_);
+        old.swap(views_);
+    }
+    for (const auto& view : old) view->remove();
 }
 
 // --- the progress animation ---
 
 void GMRouteRenderer::startAnimation(const gms::MutablePath& path, const Route& route) {
-    std::uint64_t serial;
-    {
-        std::lock_guard guard(mutex_);
-        serial = ++nextAnimationSerial_;
-    }
-    auto animation = std::make_shared<const Animation>(Animation{
-        RouteProgress(path.coordinates()), route.secondaryColor, route.secondaryWidth, route.repeating, serial});
+    auto animation =
+        std::make_shared<const Animation>(Animation{RouteProgress(path.coordinates()), route.secondaryColor,
+                                                    route.secondaryWidth, route.repeating, route.generation});
     const auto option = ValueAnimator::OptionBuilder()
                             .setYoyo(false)
                             .setRepeatCount(0)
@@ -261,7 +259,6 @@ void GMRouteRenderer::startAnimation(const gms::MutablePath& path, const Route& 
             return;
         }
         valueAnimator_ = animator;
-        animationSerial_ = serial;
     }
     animator->resume();
 }
@@ -299,21 +296,28 @@ void GMRouteRenderer::drawProgress() {
 }
 
 void GMRouteRenderer::drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame) {
-    bool current;
-    bool animating;
     {
         std::lock_guard guard(mutex_);
-        current = valueAnimator_ && animationSerial_ == animation.serial;
-        animating = current && valueAnimator_->isAnimating();
+        // A frame of a route that a later apply or clear has replaced changes nothing, whichever
+        // reaches the main thread first: the generation moves on the caller's thread, before the
+        // new route's drawing is even queued. The end below moves it under the same lock as this
+        // check, so an apply on another thread comes either wholly before (and this frame is
+        // dropped) or wholly after (and its route is drawn on a cleared map).
+        if (generation_ != animation.generation || !valueAnimator_) return;
+        if (lastFrame) {
+            stop(valueAnimator_);
+            valueAnimator_.reset();
+            ++generation_;
+        } else if (!valueAnimator_->isAnimating()) {
+            return;
+        }
     }
-    // Frames of an animation that was stopped or replaced meanwhile are dropped: the apply or
-    // clear that stopped it decides what stays on the map.
-    if (!current) return;
     if (lastFrame) {
-        clear();
+        // At once rather than queued: a route applied from another thread meanwhile queues its
+        // drawing behind this step, and must find the map cleared, not be cleared itself.
+        removeFromMap();
         return;
     }
-    if (!animating) return;
     if (animationPolyline_) {
         animationPolyline_->setPath(std::move(path));
         return;
@@ -339,9 +343,15 @@ std::optional<CameraView> readCameraView(const gms::MapViewRef& map) {
         std::nullopt);
 }
 
-float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points, double bearing,
-                   platform::EdgeInsets padding) {
+// A bearing or an inset that is not finite would turn the whole answer to NaN; it counts as 0.
+double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platform::Coordinate> points,
+                   double givenBearing, platform::EdgeInsets givenPadding) {
     if (!view) return 0.0f;
+    const double bearing = finiteOrZero(givenBearing);
+    const platform::EdgeInsets padding{finiteOrZero(givenPadding.top), finiteOrZero(givenPadding.left),
+                                       finiteOrZero(givenPadding.bottom), finiteOrZero(givenPadding.right)};
     const double w = GMRouteRenderer::lateralExtent(points, bearing);
     const double h = GMRouteRenderer::lateralExtent(points, bearing + 90.0);
     const auto& r = view->region;
@@ -363,19 +373,26 @@ float zoomToFitFor(const std::optional<CameraView>& view, std::span<const platfo
 }  // namespace
 
 double GMRouteRenderer::lateralExtent(std::span<const platform::Coordinate> points, double heading) {
+    // Points off the globe are left out, as the camera fit leaves them out: their distances and
+    // headings are NaN, or measured the long way round, so that the answer would hang on how
+    // far off such a point is.
+    const auto first = std::find_if(points.begin(), points.end(), platform::isValid);
+    if (first == points.end()) return 0.2;
+    const double across = finiteOrZero(heading);
+    gms::CoordinateBounds bounds(*first, *first);
+    for (auto p = first; p != points.end(); ++p) {
+        if (platform::isValid(*p)) bounds = bounds.including(*p);
+    }
+    const platform::Coordinate c = gms::geometryInterpolate(bounds.northEast(), bounds.southWest(), 0.5);
     double right = 0.0;
     double left = 0.0;
-    if (!points.empty()) {
-        gms::CoordinateBounds bounds(points.front(), points.front());
-        for (const auto& p : points) bounds = bounds.including(p);
-        const platform::Coordinate c = gms::geometryInterpolate(bounds.northEast(), bounds.southWest(), 0.5);
-        for (const auto& p : points) {
-            const double off = gms::geometryDistance(c, p) * std::sin(radians(gms::geometryHeading(c, p) - heading));
-            if (off > 0 && off > right) {
-                right = off;
-            } else {
-                left = std::max(left, -off);
-            }
+    for (auto p = first; p != points.end(); ++p) {
+        if (!platform::isValid(*p)) continue;
+        const double off = gms::geometryDistance(c, *p) * std::sin(radians(gms::geometryHeading(c, *p) - across));
+        if (off > 0 && off > right) {
+            right = off;
+        } else {
+            left = std::max(left, -off);
         }
     }
     return left + right + 0.2;

@@ -46,7 +46,9 @@ class ViewState;
 ///
 /// Routes are drawn in call order, and a later apply or clear supersedes an earlier apply whose
 /// drawing has not reached the map yet: its line, markers and animation are then not drawn.
-/// Progress frames of an animation that was stopped or replaced are dropped.
+/// A progress frame of a route that a later apply or clear replaced changes nothing, whichever
+/// of the two reaches the main thread first; so the end of an animation that does not repeat,
+/// which clears its route, never clears the route that replaced it.
 ///
 /// Progress frames: the animator's frame thread, which steps every animator in the process, only
 /// hands a frame over and never waits for the renderer. Since the line shows only the newest
@@ -73,18 +75,22 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
                platform::Color primaryColor, platform::Color secondaryColor, float primaryWidth, float secondaryWidth,
                bool pathSmoothing) override;
     /// Points that are not finite or lie outside latitude ±90° / longitude ±180° are left out,
-    /// with one warning per call; with fewer than two left the camera stays. A camera that would
-    /// hold a value that is not finite (a NaN tilt) is logged and not applied.
+    /// with one warning per call; with fewer than two left the camera stays. An inset of `padding`
+    /// that is not finite counts as 0. A camera that would hold a value that is not finite (a NaN
+    /// tilt) is logged and not applied.
     void moveCamera(std::vector<platform::Coordinate> points, bool animate, std::int64_t durationMs, float tilt,
                     hv::HVCameraViewFitMode fitMode, platform::EdgeInsets padding) override;
     void clear() override;
 
     /// The zoom at which `points` fill the visible map turned to `bearing` (degrees), leaving
     /// `padding` (points) and a 20 % margin across; 0 when the map view is gone. Reads the
-    /// camera on the main thread. Not limited to the map's zoom range.
+    /// camera on the main thread. Not limited to the map's zoom range. Points that moveCamera
+    /// leaves out are left out here too, without a warning, and a bearing or an inset that is not
+    /// finite counts as 0: the answer never depends on what such a value holds.
     float zoomToFit(std::span<const platform::Coordinate> points, double bearing, platform::EdgeInsets padding) const;
     /// The width in metres of `points` across `heading` (degrees), plus 0.2 m so that it is
-    /// never zero.
+    /// never zero; of the points on the globe only, as for zoomToFit, and a heading that is not
+    /// finite counts as 0.
     static double lateralExtent(std::span<const platform::Coordinate> points, double heading);
 
     // What is drawn; main thread.
@@ -114,6 +120,7 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void animationPath(const std::shared_ptr<const Animation>& animation, double value);
     void drawProgress();
     void drawAnimationPolyline(const Animation& animation, gms::MutablePath path, bool lastFrame);
+    void removeFromMap();
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
     void postToMain(std::function<void()> work) const;
 
@@ -144,11 +151,9 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     std::shared_ptr<hv::HVRouteMarkerDelegate> routeMarkerDelegate_;
     std::vector<std::shared_ptr<ViewState>> views_;
     std::shared_ptr<ValueAnimator> valueAnimator_;
-    // Which animation valueAnimator_ drives; frames of any other are stale.
-    std::uint64_t animationSerial_ = 0;
-    std::uint64_t nextAnimationSerial_ = 0;
-    // Moves at every apply and clear: a marker of an older route that is still being drawn is
-    // removed instead of joining the views of a newer one.
+    // Moves at every apply and clear, and when a progress line's end clears its route: a marker
+    // of an older route that is still being drawn is removed instead of joining the views of a
+    // newer one, and a progress frame of an older route is dropped.
     std::uint64_t generation_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,14 @@
 #include "provider/lat_lng_bounds_converter.hpp"
 #include "tests/support/captured_log.hpp"
 #include "tests/support/test_support.hpp"
+
+namespace gms {
+// The camera's values in a failure message, not its bytes.
+static void PrintTo(const CameraPosition& c, std::ostream* os) {
+    *os << "(" << c.target.latitude << ", " << c.target.longitude << ") zoom " << c.zoom << " bearing " << c.bearing
+        << " angle " << c.viewingAngle;
+}
+}  // namespace gms
 
 namespace {
 
@@ -80,19 +89,20 @@ TEST_F(CameraOperatorTest, MovesReachTheCameraOnTheMainQueueInCallOrder) {
     EXPECT_TRUE(f.mapView->projection().containsCoordinate(venue.center()));
 }
 
-struct NonFiniteCase {
+struct IgnoredCase {
     std::string name;
     std::function<void(GMCameraOperator&)> change;
     std::string logged;  // what the one log line says
 };
-void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
 
-class NonFiniteCameraChange : public CameraOperatorTest, public ::testing::WithParamInterface<NonFiniteCase> {};
+class IgnoredCameraChange : public CameraOperatorTest, public ::testing::WithParamInterface<IgnoredCase> {};
 
 // Catches a camera left at NaN or infinity (the map clamps the zoom, which NaN passes, and its
-// projection then answers NaN for every point), a bounds fit whose NaN the bounds' min and max
-// pass over, and a change dropped without a word.
-TEST_P(NonFiniteCameraChange, LeavesTheCameraWhereItWasAndLogs) {
+// projection then answers NaN for every point), a camera past a pole (the map keeps it, and a
+// fit to such bounds leaves it at NaN), a bounds fit whose NaN the bounds' min and max pass
+// over, and a change dropped without a word.
+TEST_P(IgnoredCameraChange, LeavesTheCameraWhereItWasAndLogs) {
     const auto& c = GetParam();
     testing_support::CapturedLog log;
     c.change(*GMCameraOperator::create(f.mapView));
@@ -110,58 +120,162 @@ constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
 std::shared_ptr<GMCameraPosition> at(CameraPosition camera) { return GMCameraPosition::make(camera); }
 
-INSTANTIATE_TEST_SUITE_P(GMCameraOperator, NonFiniteCameraChange,
-                         ::testing::Values(NonFiniteCase{"moveToATargetThatIsNotANumber",
-                                                         [](auto& op) {
-                                                             op.move({kNaN, 13.4}, 15.0f);
-                                                         },
-                                                         "move ignored: its target"},
-                                           NonFiniteCase{"moveToAnInfiniteLongitude",
-                                                         [](auto& op) {
-                                                             op.move({52.5, kInf}, 15.0f);
-                                                         },
-                                                         "move ignored: its target"},
-                                           NonFiniteCase{"moveWithAZoomThatIsNotANumber",
-                                                         [](auto& op) {
-                                                             op.move({52.5, 13.4}, kNaNf);
-                                                         },
-                                                         "move ignored: its zoom"},
-                                           NonFiniteCase{"moveWithAnInfiniteZoom",
-                                                         [](auto& op) {
-                                                             op.move({52.5, 13.4}, -kInff);
-                                                         },
-                                                         "move ignored: its zoom"},
-                                           NonFiniteCase{"animateToABearingThatIsNotANumber",
-                                                         [](auto& op) {
-                                                             op.animate(at({{52.5, 13.4}, 15.0f, kNaN, 0.0}));
-                                                         },
-                                                         "animation ignored: its bearing"},
-                                           NonFiniteCase{"animateToAnInfiniteViewingAngle",
-                                                         [](auto& op) {
-                                                             op.animate(at({{52.5, 13.4}, 15.0f, 0.0, kInf}));
-                                                         },
-                                                         "animation ignored: its viewing angle"},
-                                           NonFiniteCase{"animateToATargetThatIsNotANumber",
-                                                         [](auto& op) {
-                                                             op.animate(Coordinate{kNaN, kNaN}, std::nullopt);
-                                                         },
-                                                         "animation ignored: its target"},
-                                           NonFiniteCase{"animateWithAZoomThatIsNotANumber",
-                                                         [](auto& op) {
-                                                             op.animate(Coordinate{1, 2}, kNaNf);
-                                                         },
-                                                         "animation ignored: its zoom"},
-                                           NonFiniteCase{"fitBoundsWithANaNTheirMinAndMaxPassOver",
-                                                         [](auto& op) {
-                                                             op.animate(hv::HVGeoBounds{{52.5, 13.40}, {kNaN, 13.41}});
-                                                         },
-                                                         "fit ignored: its bounds"},
-                                           NonFiniteCase{"fitInfiniteBounds",
-                                                         [](auto& op) {
-                                                             op.animate(hv::HVGeoBounds{{-kInf, 13.4}, {52.5, 13.5}});
-                                                         },
-                                                         "fit ignored: its bounds"}),
+INSTANTIATE_TEST_SUITE_P(GMCameraOperator, IgnoredCameraChange,
+                         ::testing::Values(IgnoredCase{"moveToATargetThatIsNotANumber",
+                                                       [](auto& op) {
+                                                           op.move({kNaN, 13.4}, 15.0f);
+                                                       },
+                                                       "move ignored: its target"},
+                                           IgnoredCase{"moveToAnInfiniteLongitude",
+                                                       [](auto& op) {
+                                                           op.move({52.5, kInf}, 15.0f);
+                                                       },
+                                                       "move ignored: its target"},
+                                           IgnoredCase{"moveToALatitudePastTheNorthPole",
+                                                       [](auto& op) {
+                                                           op.move({90.5, 13.4}, 15.0f);
+                                                       },
+                                                       "move ignored: its target has a latitude outside ±90°"},
+                                           IgnoredCase{"moveWithAZoomThatIsNotANumber",
+                                                       [](auto& op) {
+                                                           op.move({52.5, 13.4}, kNaNf);
+                                                       },
+                                                       "move ignored: its zoom"},
+                                           IgnoredCase{"moveWithAnInfiniteZoom",
+                                                       [](auto& op) {
+                                                           op.move({52.5, 13.4}, -kInff);
+                                                       },
+                                                       "move ignored: its zoom"},
+                                           IgnoredCase{"animateToABearingThatIsNotANumber",
+                                                       [](auto& op) {
+                                                           op.animate(at({{52.5, 13.4}, 15.0f, kNaN, 0.0}));
+                                                       },
+                                                       "animation ignored: its bearing"},
+                                           IgnoredCase{"animateToAnInfiniteViewingAngle",
+                                                       [](auto& op) {
+                                                           op.animate(at({{52.5, 13.4}, 15.0f, 0.0, kInf}));
+                                                       },
+                                                       "animation ignored: its viewing angle"},
+                                           IgnoredCase{"animateToAFarLatitude",
+                                                       [](auto& op) {
+                                                           op.animate(at({{1e308, 13.4}, 15.0f, 0.0, 0.0}));
+                                                       },
+                                                       "animation ignored: its target has a latitude outside ±90°"},
+                                           IgnoredCase{"animateToATargetThatIsNotANumber",
+                                                       [](auto& op) {
+                                                           op.animate(Coordinate{kNaN, kNaN}, std::nullopt);
+                                                       },
+                                                       "animation ignored: its target"},
+                                           IgnoredCase{"animateToATargetPastTheSouthPole",
+                                                       [](auto& op) {
+                                                           op.animate(Coordinate{-90.5, 13.4}, 15.0f);
+                                                       },
+                                                       "animation ignored: its target has a latitude outside ±90°"},
+                                           IgnoredCase{"animateWithAZoomThatIsNotANumber",
+                                                       [](auto& op) {
+                                                           op.animate(Coordinate{1, 2}, kNaNf);
+                                                       },
+                                                       "animation ignored: its zoom"},
+                                           IgnoredCase{"fitBoundsWithANaNTheirMinAndMaxPassOver",
+                                                       [](auto& op) {
+                                                           op.animate(hv::HVGeoBounds{{52.5, 13.40}, {kNaN, 13.41}});
+                                                       },
+                                                       "fit ignored: its bounds"},
+                                           IgnoredCase{"fitInfiniteBounds",
+                                                       [](auto& op) {
+                                                           op.animate(hv::HVGeoBounds{{-kInf, 13.4}, {52.5, 13.5}});
+                                                       },
+                                                       "fit ignored: its bounds"},
+                                           IgnoredCase{"fitBoundsWithAFarLatitude",
+                                                       [](auto& op) {
+                                                           op.animate(hv::HVGeoBounds{{52.5, 13.4}, {1e308, 13.5}});
+                                                       },
+                                                       "fit ignored: its bounds have a latitude outside ±90°"},
+                                           IgnoredCase{"fitBoundsPastTheSouthPole",
+                                                       [](auto& op) {
+                                                           op.animate(hv::HVGeoBounds{{-90.5, 13.4}, {52.5, 13.5}});
+                                                       },
+                                                       "fit ignored: its bounds have a latitude outside ±90°"}),
                          [](const auto& info) { return info.param.name; });
+
+// The camera for bounds that name no place has nothing to show: the fallback camera, with a
+// word, whatever the map view would make of them (a camera past a pole, or none at all).
+TEST_F(CameraOperatorTest, CameraForBoundsOffTheGlobeIsTheFallbackAndLogged) {
+    const auto op = GMCameraOperator::create(f.mapView);
+    struct Case {
+        const char* name;
+        hv::HVGeoBounds bounds;
+    };
+    for (const auto& c :
+         {Case{"latitude not a number", {{52.5, 13.4}, {kNaN, 13.5}}},
+          Case{"infinite longitude", {{52.5, 13.4}, {52.6, kInf}}}, Case{"far latitude", {{52.5, 13.4}, {1e308, 13.5}}},
+          Case{"past the south pole", {{-90.5, 13.4}, {52.6, 13.5}}}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::CapturedLog log;
+        expectCamera(*op->camera(c.bounds, {}), {0, 0}, 5.0f, 0.0, 0.0);
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("camera for bounds ignored: its bounds"), std::string::npos) << lines[0];
+    }
+}
+
+struct WrapCase {
+    std::string name;
+    double longitude;
+    double wrapped;  // the same meridian within [-180, 180)
+};
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class LongitudeRoundTheGlobe : public CameraOperatorTest, public ::testing::WithParamInterface<WrapCase> {};
+
+// Catches a longitude that went round the globe kept as it is (the map stores 1e300, and the
+// bounds' narrower way round then spans the antimeridian) or refused: every change, and the
+// camera for bounds, must land on the same meridian within ±180°, without a word.
+TEST_P(LongitudeRoundTheGlobe, EveryChangeLandsOnTheSameMeridianWithinTheRange) {
+    const auto& c = GetParam();
+    const auto op = GMCameraOperator::create(f.mapView);
+    testing_support::CapturedLog log;
+    const auto camera = [&](const std::function<void()>& change) {
+        f.mapView->setCamera(start);
+        change();
+        f.main().pump();
+        return f.mapView->camera();
+    };
+    EXPECT_EQ(camera([&] { op->move({52.5, c.longitude}, 15.0f); }), (CameraPosition{{52.5, c.wrapped}, 15.0f, 0, 0}));
+    EXPECT_EQ(camera([&] {
+                  op->animate(at({{52.5, c.longitude}, 16.0f, 30.0, 10.0}));
+              }),
+              (CameraPosition{{52.5, c.wrapped}, 16.0f, 30.0, 10.0}));
+    EXPECT_EQ(camera([&] {
+                  op->animate(Coordinate{52.5, c.longitude}, 17.0f);
+              }),
+              (CameraPosition{{52.5, c.wrapped}, 17.0f, 0, 0}));
+
+    const auto bounds = [](double longitude) { return hv::HVGeoBounds{{52.5, longitude}, {52.6, longitude}}; };
+    const auto fitted = camera([&] { op->animate(bounds(c.longitude)); });
+    ASSERT_TRUE(f.mapView->lastAnimation());
+    const auto fit = std::get<gms::CameraUpdate>(f.mapView->lastAnimation()->to).fit();
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->bounds, gms::CoordinateBounds({52.5, c.wrapped}, {52.6, c.wrapped}));
+    EXPECT_EQ(fitted, camera([&] { op->animate(bounds(c.wrapped)); }));
+
+    const auto forBounds = op->camera(bounds(c.longitude), {10, 20, 30, 40});
+    const auto expected = op->camera(bounds(c.wrapped), {10, 20, 30, 40});
+    expectCamera(*forBounds, expected->target(), expected->zoom(), 0.0, 0.0);
+    EXPECT_NE(forBounds->zoom(), GMCameraOperator::kFallbackZoom);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GMCameraOperator, LongitudeRoundTheGlobe,
+    ::testing::Values(WrapCase{"onceRoundEast", 193.5, -166.5}, WrapCase{"onceRoundWest", -193.5, 166.5},
+                      WrapCase{"halfWayRoundEastIsTheWestEdge", 540.0, -180.0},
+                      WrapCase{"halfWayRoundWestIsTheWestEdge", -540.0, -180.0},
+                      WrapCase{"twoToTheSixtieth", 1152921504606846976.0, 136.0},
+                      WrapCase{"minusTwoToTheSixtieth", -1152921504606846976.0, -136.0},
+                      WrapCase{"fromAHostileReply", 1e300, 0.0}, WrapCase{"nearTheLargestDouble", 1e308, -64.0},
+                      WrapCase{"theEastEdgeStays", 180.0, 180.0}, WrapCase{"theWestEdgeStays", -180.0, -180.0}),
+    [](const auto& info) { return info.param.name; });
 
 // A queued move holds its operator, so a caller may drop the operator at once.
 TEST_F(CameraOperatorTest, AQueuedMoveKeepsItsOperatorAlive) {

@@ -416,6 +416,90 @@ TEST_F(RouteRendererTest, ApplyWithoutAnimationKeepsTheStoppedAnimatorAndTheLast
     EXPECT_EQ(overlays("marker"), 4u);
 }
 
+enum class Then { applyStill, applyAnimated, clearThenApply };
+struct ReplacedEndCase {
+    const char* name;
+    Away lastFrame;  // where the old animation's last frame waits when the new route comes
+    Then then;
+};
+void PrintTo(const ReplacedEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedAnimationEnd : public RouteRendererTest, public ::testing::WithParamInterface<ReplacedEndCase> {};
+
+// Catches the last frame of a replaced animation that does not repeat clearing the route that
+// replaced it: the new route's line and markers then never appear. The pool is held until that
+// frame has met the main thread, so that it comes there before the new route's drawing.
+TEST_P(ReplacedAnimationEnd, ChangesNothingAndTheNewRouteIsDrawn) {
+    const auto& c = GetParam();
+    const Coordinate a{0, 0};
+    hv::RouteViewModelProducer first;
+    first.polyline = {a, {0, eastDegrees(100)}};
+    first.start = markerModel("start_marker", a);
+    apply(first, true, false);
+    drawn(1);
+    frameAt(0.0);
+    frameAt(0.2);  // the delay is used up
+    frameAt(0.7);
+    const auto progress = renderer->animationPolyline();
+    ASSERT_NE(progress, nullptr);
+    const auto progressPath = progress->path();
+
+    std::optional<PoolHold> hold;
+    if (c.lastFrame == Away::mainThread) {
+        stepAt(1.3);
+        settle();
+        hold.emplace(f.dispatcher->background());
+    } else {
+        hold.emplace(f.dispatcher->background());
+        stepAt(1.3);
+    }
+    const Coordinate c0{0.001, 0};
+    hv::RouteViewModelProducer second;
+    second.polyline = {c0, {0.001, eastDegrees(200)}};
+    second.start = markerModel("start_marker", c0);
+    if (c.then == Then::clearThenApply) renderer->clear();
+    apply(second, c.then == Then::applyAnimated, false);
+    f.main().pump();
+    hold.reset();
+
+    ASSERT_TRUE(f.pumpUntil([&] {
+        const auto line = renderer->polyline();
+        return line && line->path()->coordinates() == second.polyline && renderer->views().size() == 1;
+    })) << "the new route was not drawn";
+    settle();
+    f.main().pump();
+
+    EXPECT_EQ(renderer->polyline()->map(), f.mapView);
+    const auto views = renderer->views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->marker->map(), f.mapView);
+    EXPECT_EQ(views[0]->marker->position(), c0);
+    EXPECT_EQ(overlays("marker"), 1u);
+    if (c.then == Then::clearThenApply) {
+        EXPECT_EQ(progress->map(), nullptr);
+        EXPECT_EQ(overlays("polyline"), 1u);
+    } else {
+        // Left at its last path until a new animation's frames or a clear take it over.
+        EXPECT_EQ(progress->map(), f.mapView);
+        EXPECT_EQ(progress->path(), progressPath);
+        EXPECT_EQ(overlays("polyline"), 2u);
+    }
+    if (c.then == Then::applyAnimated) {
+        ASSERT_NE(renderer->valueAnimator(), nullptr);
+        EXPECT_TRUE(renderer->valueAnimator()->isAnimating());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastFrame, ReplacedAnimationEnd,
+    ::testing::Values(ReplacedEndCase{"onMainThenStillRoute", Away::mainThread, Then::applyStill},
+                      ReplacedEndCase{"onMainThenAnimatedRoute", Away::mainThread, Then::applyAnimated},
+                      ReplacedEndCase{"onMainThenClearAndRoute", Away::mainThread, Then::clearThenApply},
+                      ReplacedEndCase{"onRendererQueueThenStillRoute", Away::rendererQueue, Then::applyStill},
+                      ReplacedEndCase{"onRendererQueueThenAnimatedRoute", Away::rendererQueue, Then::applyAnimated},
+                      ReplacedEndCase{"onRendererQueueThenClearAndRoute", Away::rendererQueue, Then::clearThenApply}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RouteRendererTest, DroppingTheRendererStopsItsAnimation) {
     apply(fullRoute(), true, true);
     drawn(4);
@@ -609,6 +693,90 @@ TEST_F(RouteRendererTest, NorthUpFitPaysNoHeedToATiltThatIsNotANumber) {
     EXPECT_TRUE(log.lines().empty());
     ASSERT_EQ(f.mapView->animationCount(), 1u);
     EXPECT_EQ(f.mapView->camera().viewingAngle, 0.0);
+}
+
+struct LeftOutPointCase {
+    std::string name;
+    Coordinate point;
+    std::size_t at;  // where it stands among the points
+};
+void PrintTo(const LeftOutPointCase& c, std::ostream* os) { *os << c.name; }
+
+class PointFitsLeaveOut : public RouteRendererTest, public ::testing::WithParamInterface<LeftOutPointCase> {};
+
+// Catches a fit that measures a point the camera fit leaves out: a longitude that went round the
+// globe is measured the long way (millions of metres across, a zoom near 1), and one that is not
+// finite may turn the bounds' centre to NaN. Each fit must give the answer of the other points.
+TEST_P(PointFitsLeaveOut, APointOffTheGlobeWhateverItHolds) {
+    const std::vector<Coordinate> kept{{52.5, 13.4}, {52.7, 13.5}};
+    std::vector<Coordinate> points = kept;
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(GetParam().at), GetParam().point);
+    for (const double heading : {0.0, 37.0, 90.0}) {
+        SCOPED_TRACE(heading);
+        EXPECT_EQ(GMRouteRenderer::lateralExtent(points, heading), GMRouteRenderer::lateralExtent(kept, heading));
+        EXPECT_EQ(renderer->zoomToFit(points, heading, {10, 20, 30, 40}),
+                  renderer->zoomToFit(kept, heading, {10, 20, 30, 40}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RouteRenderer, PointFitsLeaveOut,
+                         ::testing::Values(LeftOutPointCase{"longitudeNotANumber", {52.6, kNaN}, 1},
+                                           LeftOutPointCase{"infiniteLongitude", {52.6, kInf}, 1},
+                                           LeftOutPointCase{"minusInfiniteLongitude", {52.6, -kInf}, 1},
+                                           LeftOutPointCase{"longitudeJustPastTheEdge", {52.6, 180.5}, 1},
+                                           LeftOutPointCase{"longitudeOnceRound", {52.6, 540.0}, 1},
+                                           LeftOutPointCase{"longitudeFromAHostileReply", {52.6, 1e300}, 1},
+                                           LeftOutPointCase{"farWestLongitude", {52.6, -1e300}, 1},
+                                           LeftOutPointCase{"latitudePastThePole", {90.5, 13.45}, 1},
+                                           LeftOutPointCase{"farLatitude", {-1e308, 13.45}, 1},
+                                           LeftOutPointCase{"latitudeNotANumberFirst", {kNaN, 13.45}, 0},
+                                           LeftOutPointCase{"longitudeOnceRoundFirst", {52.6, 540.0}, 0},
+                                           LeftOutPointCase{"infiniteLatitudeLast", {kInf, 13.45}, 2}),
+                         [](const auto& info) { return info.param.name; });
+
+struct NonFiniteFitInputCase {
+    std::string name;
+    double bearing;
+    platform::EdgeInsets padding;
+    double asBearing;  // what the fit must take them for
+    platform::EdgeInsets asPadding;
+};
+void PrintTo(const NonFiniteFitInputCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoomToFitTakesAsZero : public RouteRendererTest, public ::testing::WithParamInterface<NonFiniteFitInputCase> {};
+
+// Catches a zoom of NaN from a bearing or an inset that is not finite.
+TEST_P(ZoomToFitTakesAsZero, ABearingOrPaddingThatIsNotFinite) {
+    const auto& c = GetParam();
+    const std::vector<Coordinate> points{kP0, kP1, kP2};
+    const float zoom = renderer->zoomToFit(points, c.bearing, c.padding);
+    EXPECT_TRUE(std::isfinite(zoom));
+    EXPECT_EQ(zoom, renderer->zoomToFit(points, c.asBearing, c.asPadding));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RouteRenderer, ZoomToFitTakesAsZero,
+    ::testing::Values(NonFiniteFitInputCase{"allNotANumber", kNaN, {kNaN, kNaN, kNaN, kNaN}, 0.0, {}},
+                      NonFiniteFitInputCase{"infiniteBearing", kInf, {10, 20, 30, 40}, 0.0, {10, 20, 30, 40}},
+                      NonFiniteFitInputCase{"someInsets", 30.0, {kInf, 20, -kInf, kNaN}, 30.0, {0, 20, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+// Catches a camera fit that a padding of NaN turns into a zoom of NaN, which is then refused.
+TEST_F(RouteRendererTest, CameraFitTakesPaddingThatIsNotFiniteAsNone) {
+    const gms::CameraPosition before{{52.0, 13.0}, 10.0f, 0.0, 0.0};
+    f.mapView->setCamera(before);
+    renderer->moveCamera({kP0, kP1, kP2}, false, 0, 20.0f, hv::HVCameraViewFitMode::startToEnd, {});
+    f.main().pump();
+    const auto unpadded = f.mapView->camera();
+    f.mapView->setCamera(before);
+
+    testing_support::CapturedLog log;
+    renderer->moveCamera({kP0, kP1, kP2}, false, 0, 20.0f, hv::HVCameraViewFitMode::startToEnd,
+                         {kNaN, kInf, kNaN, -kInf});
+    f.main().pump();
+    EXPECT_EQ(f.mapView->animationCount(), 2u);
+    EXPECT_EQ(f.mapView->camera(), unpadded);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(RouteRendererTest, ZoomToFitLeavesRoomForPaddingAndTheMarginAcross) {
