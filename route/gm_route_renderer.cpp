@@ -22,6 +22,7 @@
 #include "render/z_index.hpp"
 #include "route/easing.hpp"
 #include "route/path_smoother.hpp"
+#include "route/route_log.hpp"
 #include "route/route_progress.hpp"
 #include "route/value_animator.hpp"
 
@@ -99,6 +100,20 @@ std::shared_ptr<ValueAnimator> GMRouteRenderer::valueAnimator() const {
     return valueAnimator_;
 }
 
+// Work on the renderer queue must not throw: it would end the process. A step that fails (no
+// memory for a path, no thread for the animator) is dropped with a warning instead.
+void GMRouteRenderer::postToQueue(const char* what, std::function<void()> step) const {
+    queue_->post([what, step = std::move(step)] {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            routeLog().log(hv::HVLogLevel::warning, std::string("Route renderer: ") + what + " failed: " + e.what());
+        } catch (...) {
+            routeLog().log(hv::HVLogLevel::warning, std::string("Route renderer: ") + what + " failed.");
+        }
+    });
+}
+
 void GMRouteRenderer::postToMain(std::function<void()> work) const {
     map_.dispatcher().use([&](platform::Dispatcher& dispatcher) { dispatcher.main().post(std::move(work)); });
 }
@@ -130,7 +145,7 @@ void GMRouteRenderer::apply(hv::RouteViewModelProducer model, bool animate, doub
     auto route =
         std::make_shared<const Route>(Route{std::move(model), animate, duration, repeating, primaryColor,
                                             secondaryColor, primaryWidth, secondaryWidth, pathSmoothing, generation});
-    queue_->post([self = shared_from_this(), route = std::move(route)] { self->drawRoute(route); });
+    postToQueue("drawing a route", [self = shared_from_this(), route = std::move(route)] { self->drawRoute(route); });
 }
 
 bool GMRouteRenderer::isCurrent(std::uint64_t generation) const {
@@ -270,7 +285,7 @@ void GMRouteRenderer::updateAnimation(const std::weak_ptr<GMRouteRenderer>& rend
     // Hand the frame over and return: the frame thread steps every animator in the process, and
     // one renderer busy smoothing a long route must not hold all of them up.
     if (self->pendingFrame_.put({animation, value})) {
-        self->queue_->post([renderer] {
+        self->postToQueue("a progress frame", [renderer] {
             if (const auto self = renderer.lock()) self->computeProgress();
         });
     }

@@ -123,6 +123,7 @@ class GMRouteRenderer final : public hv::HVRouteRenderer, public std::enable_sha
     void removeFromMap();
     static void stop(const std::shared_ptr<ValueAnimator>& animator);
     void postToMain(std::function<void()> work) const;
+    void postToQueue(const char* what, std::function<void()> step) const;
 
     // Never keeps the application's threads alive; with the dispatcher gone nothing is drawn.
     const gms::MapViewRef map_;
