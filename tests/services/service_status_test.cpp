@@ -170,12 +170,85 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     services_test::caseName<StatusCase>);
 
-// Catches a reply that did not decode being taken for the service's failure: a "routes" list
-// missing under a status that says nothing failed, or one of the wrong type, is still a broken
-// reply.
+constexpr const char* kPermissionDenied =
+    R"({"error": {"code": 403, "message": "API key not valid", "status": "PERMISSION_DENIED"}})";
+
+// Catches an HTTP error answered as "no route" or an empty matrix because its body has neither a
+// route, a row nor a top-level status (an "error" object, an empty object, a gateway's HTML
+// page), or failed as a decoding error that a caller catching service errors would miss. A body
+// that still holds an answer is taken whatever the HTTP status.
+INSTANTIATE_TEST_SUITE_P(
+    HttpError, ServiceStatus,
+    testing::Values(
+        StatusCase{"directions, error object",
+                   Client::directions,
+                   403,
+                   kPermissionDenied,
+                   "PERMISSION_DENIED",
+                   {"directions reply", "\"PERMISSION_DENIED\"", "API key not valid", "HTTP status 403"}},
+        StatusCase{"matrix, error object",
+                   Client::distanceMatrix,
+                   403,
+                   kPermissionDenied,
+                   "PERMISSION_DENIED",
+                   {"distance matrix reply", "\"PERMISSION_DENIED\"", "API key not valid", "HTTP status 403"}},
+        StatusCase{"directions, empty object", Client::directions, 500, "{}", "", {"no status", "HTTP status 500"}},
+        StatusCase{"matrix, empty object", Client::distanceMatrix, 500, "{}", "", {"no status", "HTTP status 500"}},
+        StatusCase{"directions, not JSON",
+                   Client::directions,
+                   502,
+                   "<html><body>Bad gateway for key=test-key</body></html>",
+                   "",
+                   {"HTTP status 502"}},
+        StatusCase{"matrix, not JSON", Client::distanceMatrix, 503, "Service Unavailable", "", {"HTTP status 503"}},
+        StatusCase{"matrix, rows of the wrong type",
+                   Client::distanceMatrix,
+                   403,
+                   R"({"error_message": "key test-key is invalid", "rows": 5, "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"REQUEST_DENIED", "key REDACTED is invalid", "HTTP status 403"}},
+        StatusCase{"matrix, empty rows under a status that found nothing",
+                   Client::distanceMatrix,
+                   404,
+                   R"({"rows": [], "status": "NOT_FOUND"})",
+                   "NOT_FOUND",
+                   {"HTTP status 404"}},
+        StatusCase{"directions, top-level status before the error object",
+                   Client::directions,
+                   400,
+                   R"({"error": {"message": "m", "status": "S"}, "routes": [], "status": "INVALID_REQUEST"})",
+                   "INVALID_REQUEST",
+                   {"INVALID_REQUEST", "HTTP status 400"}},
+        StatusCase{"directions, error object echoing the key",
+                   Client::directions,
+                   403,
+                   R"({"error": {"message": "key TEST-KEY refused", "status": "key=test%2Dkey"}})",
+                   "key=REDACTED",
+                   {"key REDACTED refused"}},
+        StatusCase{"directions, a route under an HTTP error",
+                   Client::directions,
+                   500,
+                   R"({"routes": [{"summary": "s"}], "status": "OK"})",
+                   {},
+                   {},
+                   1},
+        StatusCase{"matrix, rows under an HTTP error",
+                   Client::distanceMatrix,
+                   500,
+                   R"({"rows": [{"elements": [{"status": "OK"}]}]})",
+                   {},
+                   {},
+                   1},
+        StatusCase{"matrix, error object under HTTP 200", Client::distanceMatrix, 200, kPermissionDenied, {}, {}, 0}),
+    services_test::caseName<StatusCase>);
+
+// Catches a reply that did not decode being taken for the service's failure: under HTTP 200, a
+// "routes" list missing under a status that says nothing failed (or under none), or one of the
+// wrong type, is still a broken reply.
 TEST(ServiceStatus, LeavesBrokenRepliesToTheDecoder) {
     LoopbackServer server;
-    for (const char* body : {R"({"status": "ZERO_RESULTS"})", R"({"routes": 3, "status": "REQUEST_DENIED"})"}) {
+    for (const char* body :
+         {R"({"status": "ZERO_RESULTS"})", R"({"routes": 3, "status": "REQUEST_DENIED"})", kPermissionDenied}) {
         SCOPED_TRACE(body);
         server.reply(200, body);
         EXPECT_THROW(query(Client::directions, server), GoogleDecodingError);
