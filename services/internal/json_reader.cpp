@@ -14,7 +14,9 @@ std::string Path::text() const {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Path& p = **it;
         if (p.isIndex) {
-            out += "[" + std::to_string(p.index) + "]";
+            out += '[';
+            out += std::to_string(p.index);
+            out += ']';
         } else if (!p.key.empty()) {
             out += ".";
             out += p.key;
@@ -86,10 +88,13 @@ std::string_view typeName(simdjson::dom::element_type type) {
     return "a value";
 }
 
+// Built by appending, as `"\"" + std::string(...)` draws a false -Wrestrict from g++ 12 at -O3.
 std::string quoted(std::string_view text) {
     constexpr std::size_t kLimit = 64;
-    if (text.size() <= kLimit) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, kLimit)) + "...\"";
+    std::string out = "\"";
+    out += text.substr(0, kLimit);
+    out += text.size() <= kLimit ? "\"" : "...\"";
+    return out;
 }
 
 namespace {
