@@ -82,10 +82,11 @@ platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop
     // request anyway, with a reply that reads like an empty result.
     if (apiKey_.empty()) throw GMRequestError("no Google API key: the request was not sent");
     // The transport stops the download once the body passes what a reply may have.
-    return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}, kMaxReplyBytes}, std::move(stop));
+    return http_->get({url, secrets(), kMaxReplyBytes}, std::move(stop));
 }
 
-std::vector<std::string> GMWebServiceClient::secrets() const { return {apiKey_, percentEncodeQuery(apiKey_)}; }
+// The mask finds the key in every spelling a server may echo it in, from the key alone.
+std::vector<std::string> GMWebServiceClient::secrets() const { return {apiKey_}; }
 
 void GMWebServiceClient::checkUnanswered(const platform::HttpResponse& response, std::string_view subject) const {
     // Under an HTTP error the body is the front end's account of it, which may be an "error"

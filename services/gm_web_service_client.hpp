@@ -82,7 +82,7 @@ class GMWebServiceClient {
 
   private:
     platform::HttpResponse get(const std::string& url, std::stop_token stop) const;
-    /// The forms of the key a message must not show.
+    /// What a message must not show, for platform::redactSecrets.
     std::vector<std::string> secrets() const;
     /// For a reply that decoded without an answer: throws GMServiceError when the service failed.
     void checkUnanswered(const platform::HttpResponse& response, std::string_view subject) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "services/gm_service_error.hpp"
 #include "services/google_decoding_error.hpp"
 #include "tests/services/decoding_expectations.hpp"
+#include "tests/services/key_spellings.hpp"
 #include "tests/services/loopback_server.hpp"
 
 namespace hvgm {
@@ -38,12 +40,12 @@ struct StatusCase {
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 // How many routes (none or one) or rows a query gives for the server's reply.
-std::size_t query(Client client, LoopbackServer& server) {
+std::size_t query(Client client, LoopbackServer& server, const std::string& key = kKey) {
     if (client == Client::directions) {
-        GMDirectionsService directions(kKey, server.url("/maps/api/directions/json"), server.client());
+        GMDirectionsService directions(key, server.url("/maps/api/directions/json"), server.client());
         return directions.query({1, 2}, {3, 4}, {}) ? 1 : 0;
     }
-    GMDistanceMatrixService matrix(kKey, server.url("/maps/api/distancematrix/json"), server.client());
+    GMDistanceMatrixService matrix(key, server.url("/maps/api/distancematrix/json"), server.client());
     const std::vector<platform::Coordinate> one = {{1, 2}};
     const auto result = matrix.query(one, one, {});
     return result && result->rows ? result->rows->size() : 0;
@@ -252,6 +254,58 @@ TEST(ServiceStatus, LeavesBrokenRepliesToTheDecoder) {
         SCOPED_TRACE(body);
         server.reply(200, body);
         EXPECT_THROW(query(Client::directions, server), GoogleDecodingError);
+    }
+}
+
+// `text` as a JSON string, control characters escaped.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Catches a key that a service error shows, whole or in good part, because the server echoed it
+// in a spelling the mask does not know: its status, its message and its text must hold
+// "REDACTED" in its place, for a plain reply and for an HTTP error's "error" object alike.
+TEST(ServiceStatus, MasksTheKeyInEverySpellingTheServerEchoes) {
+    using services_test::kLongKey;
+    auto spellings = services_test::spellingsOf(kLongKey);
+    for (auto& spelling : services_test::spellingsOf(services_test::characterRun(kLongKey, 0, 16))) {
+        spelling.name = "its first sixteen characters, " + spelling.name;
+        spellings.push_back(std::move(spelling));
+    }
+    LoopbackServer server;
+    for (const auto& spelling : spellings) {
+        const auto status = jsonString("key=" + spelling.text);
+        const auto message = jsonString("bad key " + spelling.text + ".");
+        const std::pair<Client, int> replies[] = {{Client::directions, 200}, {Client::distanceMatrix, 500}};
+        for (const auto& [client, httpStatus] : replies) {
+            SCOPED_TRACE(spelling.name + (client == Client::directions ? ", directions" : ", matrix"));
+            server.reply(httpStatus,
+                         httpStatus == 200
+                             ? R"({"routes": [], "status": )" + status + R"(, "error_message": )" + message + "}"
+                             : R"({"error": {"status": )" + status + R"(, "message": )" + message + "}}");
+            try {
+                query(client, server, kLongKey);
+                ADD_FAILURE() << "no error";
+            } catch (const GMServiceError& error) {
+                EXPECT_EQ(error.status(), "key=REDACTED");
+                EXPECT_EQ(error.errorMessage(), "bad key REDACTED.");
+                const std::string text = error.what();
+                EXPECT_NE(text.find("\"key=REDACTED\", message \"bad key REDACTED.\""), std::string::npos) << text;
+            }
+        }
     }
 }
 
