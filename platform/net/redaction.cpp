@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -351,15 +352,10 @@ struct WindowHash {
 class SecretRuns {
   public:
     explicit SecretRuns(std::span<const std::string> secrets) {
-        // A text reads its escapes twice; a secret is read with none, one and two layers, so
-        // that the secret echoed raw, escaped once and escaped twice all read alike (a secret
-        // holding "%41" or "+" reads differently in each).
         for (const auto& secret : secrets) {
-            for (int layers = 0; layers <= 2; ++layers) {
-                std::u32string read;
-                forEachCharacter(secret, layers, [&](const Unit& unit) { read.push_back(unit.value); });
-                if (!read.empty()) spellings_.push_back(std::move(read));
-            }
+            std::u32string read;
+            forEachCharacter(secret, 0, [&](const Unit& unit) { read.push_back(unit.value); });
+            if (!read.empty()) spellings_.push_back(std::move(read));
         }
         // Views into spellings_, which no longer changes.
         for (const auto& spelling : spellings_) {
@@ -404,16 +400,22 @@ class SecretRuns {
     std::vector<Group> groups_;
 };
 
-/// Copies a text, character by character, with each run of a secret's characters (and what is
-/// passed over between them) replaced by the mask; runs that overlap share one mask.
+/// Bytes [begin, end) of a text.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+/// Finds, character by character, the spans of a text that the mask covers: each run of a
+/// secret's characters, with what is passed over between them; runs that overlap share one span.
 ///
 /// A run is found at its last character and reaches back at most kShortestRun characters, so a
-/// character is settled, masked or not, once that many more have been read; until then it
+/// character is settled, covered or not, once that many more have been read; until then it
 /// waits in a short buffer. Runs of different lengths (a secret shorter than kShortestRun next
 /// to a longer one) may so be found in any order.
-class MaskedCopy {
+class CoveredSpans {
   public:
-    MaskedCopy(std::string text, const SecretRuns& runs) : text_(std::move(text)), runs_(runs) {}
+    explicit CoveredSpans(const SecretRuns& runs) : runs_(runs) {}
 
     void push(const Unit& unit) {
         if (size_ == kBuffer) {
@@ -427,17 +429,14 @@ class MaskedCopy {
         characters_[size_] = {unit.begin, unit.end, false, false};
         values_[size_] = unit.value;
         ++size_;
-        runs_.find({values_.data(), size_}, [&](std::size_t length) { mark(size_ - length, size_ - 1); });
+        runs_.find({values_.data(), size_}, [&](std::size_t length) { cover(size_ - length, size_ - 1); });
         while (size_ - settled_ >= kShortestRun) settle(settled_++);
     }
 
-    const std::string& source() const { return text_; }
-
-    std::string finish() && {
+    /// The spans in the order of the text; two may touch but never overlap.
+    std::vector<Span> finish() && {
         while (settled_ < size_) settle(settled_++);
-        if (copied_ == 0) return std::move(text_);  // nothing masked
-        out_.append(text_, copied_);
-        return std::move(out_);
+        return std::move(spans_);
     }
 
   private:
@@ -446,47 +445,77 @@ class MaskedCopy {
     struct Character {
         std::size_t begin;
         std::size_t end;
-        bool masked;
+        bool covered;
         bool joinedToNext;  ///< one run covers it and the next
     };
 
-    void mark(std::size_t first, std::size_t last) {
+    void cover(std::size_t first, std::size_t last) {
         for (std::size_t i = first; i <= last; ++i) {
-            characters_[i].masked = true;
+            characters_[i].covered = true;
             characters_[i].joinedToNext |= i < last;
         }
     }
 
     void settle(std::size_t i) {
         const auto& c = characters_[i];
-        if (!c.masked) return;
-        if (!inMask_) {
-            out_.append(text_, copied_, c.begin - copied_);
-            out_ += kMask;
+        if (!c.covered) return;
+        if (inSpan_) {
+            spans_.back().end = c.end;
+        } else {
+            spans_.push_back({c.begin, c.end});
         }
-        copied_ = c.end;
-        inMask_ = c.joinedToNext;
+        inSpan_ = c.joinedToNext;
     }
 
-    std::string text_;
     const SecretRuns& runs_;
     std::array<Character, kBuffer> characters_{};
     std::array<char32_t, kBuffer> values_{};  // apart, so that a window is one view
     std::size_t size_ = 0;
     std::size_t settled_ = 0;
-    std::string out_;
-    std::size_t copied_ = 0;  // the text before this is in out_
-    bool inMask_ = false;
+    std::vector<Span> spans_;
+    bool inSpan_ = false;
 };
+
+std::vector<Span> coveredSpans(std::string_view text, int percentLayers, const SecretRuns& runs) {
+    CoveredSpans spans(runs);
+    forEachCharacter(text, percentLayers, [&](const Unit& unit) { spans.push(unit); });
+    return std::move(spans).finish();
+}
 
 }  // namespace
 
 std::string redactSecrets(std::string text, std::span<const std::string> secrets) {
     const SecretRuns runs(secrets);
     if (runs.empty()) return text;
-    MaskedCopy copy(std::move(text), runs);
-    forEachCharacter(copy.source(), 2, [&](const Unit& unit) { copy.push(unit); });
-    return std::move(copy).finish();
+    // The text as it stands, and where it may hold escapes also unescaped once and twice: read
+    // only unescaped, a "%" just before an echo could take the echo's first characters into an
+    // escape of its own ("%" then "ABkey..." reads "\xAB" then "key...").
+    auto spans = coveredSpans(text, 0, runs);
+    if (text.find_first_of("%+") != std::string::npos) {
+        for (int layers = 1; layers <= 2; ++layers) {
+            const auto more = coveredSpans(text, layers, runs);
+            std::vector<Span> all;
+            all.reserve(spans.size() + more.size());
+            std::merge(spans.begin(), spans.end(), more.begin(), more.end(), std::back_inserter(all),
+                       [](const Span& a, const Span& b) { return a.begin < b.begin; });
+            spans = std::move(all);
+        }
+    }
+    if (spans.empty()) return text;
+    std::string out;
+    std::size_t copied = 0;  // the text before this is in `out`
+    for (auto span = spans.begin(); span != spans.end();) {
+        // Spans of the readings that overlap are one echo: one mask. Spans that only touch are
+        // two echoes side by side.
+        std::size_t end = span->end;
+        const std::size_t begin = span->begin;
+        for (++span; span != spans.end() && span->begin < end; ++span) end = std::max(end, span->end);
+        out.append(text, copied, begin - copied);
+        out += kMask;
+        copied = end;
+    }
+    out.append(text, copied);
+    return out;
 }
 
 }  // namespace platform

@@ -18,6 +18,11 @@ namespace platform {
 /// in either case, ASCII and non-ASCII alike. Any mix of these is masked whole, escapes and
 /// interleaved characters included. Masking a text that differs from a key only in case is the
 /// price of never showing the key. Takes time in proportion to the length of `text`.
+///
+/// The text is read as it stands and, where it holds "%" or "+", also unescaped once and twice,
+/// so that a stray "%" before a raw echo cannot hide it. An escaped echo right after an escape
+/// left open ("%" or "%2" just before it) may still lose its first one or two characters into
+/// that escape; the rest of it is masked when twelve or more characters remain.
 std::string redactSecrets(std::string text, std::span<const std::string> secrets);
 
 }  // namespace platform

@@ -95,5 +95,15 @@ TEST(Redaction, MasksSecretsOfDifferentLengthsTogether) {
     }
 }
 
+// Catches a raw echo read only through unescaping: a "%" just before it would join the key's
+// first two characters (hex digits here) into an escape, and a short key would then show whole.
+TEST(Redaction, MasksARawKeyAfterAnOpenEscape) {
+    const std::vector<std::string> secrets = {"ab12CD/ef"};
+    for (const std::string before : {"%", "%2", "%25", "100%"}) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(redactSecrets(before + "ab12CD/ef!", secrets), before + "REDACTED!");
+    }
+}
+
 }  // namespace
 }  // namespace platform
