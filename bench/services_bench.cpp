@@ -1,5 +1,6 @@
 // Decoding and converting the largest real directions reply (Chicago to Los Angeles, ~360 KB)
-// against simdjson's parse alone of the same bytes, the floor that no decoder on it can beat.
+// against simdjson's parse alone of the same bytes, the floor that no decoder on it can beat;
+// and masking the key in messages of growing length.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/geo/polyline_codec.hpp"
+#include "platform/net/redaction.hpp"
 #include "services/google_route_response.hpp"
 
 namespace {
@@ -110,6 +112,58 @@ void DecodeStepPolylinesAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(DecodeStepPolylinesAlone);
+
+// What a long message is made of, for masking.
+enum class MessageKind {
+    /// Words, escapes, character references, control characters and runs of the key both too
+    /// short to mask and long enough: every path of the reading and the search.
+    mixed,
+    /// The key over and over in its raw spelling: a match at every character.
+    keyOnly,
+    /// "&" and "%" alone: the longest look-ahead of the reading at every character.
+    escapesOnly,
+};
+
+std::string longMessage(MessageKind kind, const std::string& key, std::size_t bytes) {
+    std::vector<std::string> pieces;
+    switch (kind) {
+        case MessageKind::mixed:
+            pieces = {"bad key ", key.substr(0, 11), " %41%2541&#65;&lowbar;\r\n", key.substr(3, 16), " x=%zz&amp;"};
+            break;
+        case MessageKind::keyOnly:
+            pieces = {key};
+            break;
+        case MessageKind::escapesOnly:
+            pieces = {"&&&&&&&&&&&&&&&&&&&&&&&&%%%%%%%"};
+            break;
+    }
+    std::string text;
+    for (std::size_t i = 0; text.size() < bytes; ++i) text += pieces[i % pieces.size()];
+    text.resize(bytes);
+    return text;
+}
+
+// The time per byte must stay the same from 1 KiB to 4 MiB (Complexity: O(N)), whatever the
+// message holds.
+void RedactLongMessage(benchmark::State& state, MessageKind kind) {
+    const std::vector<std::string> secrets = {"AIzaSyB-9k_Q3vLm7pZ2xR4tW8eY6uN0aBcDeFg"};
+    const auto text = longMessage(kind, secrets.front(), static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(platform::redactSecrets(text, secrets));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(RedactLongMessage, mixed, MessageKind::mixed)
+    ->RangeMultiplier(8)
+    ->Range(1 << 10, 1 << 22)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(RedactLongMessage, keyOnly, MessageKind::keyOnly)
+    ->RangeMultiplier(8)
+    ->Range(1 << 10, 1 << 22)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(RedactLongMessage, escapesOnly, MessageKind::escapesOnly)
+    ->RangeMultiplier(8)
+    ->Range(1 << 10, 1 << 22)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -14,22 +14,10 @@ std::optional<hv::HVRouteInternal> GMDirectionsService::query(platform::Coordina
                                                               platform::Coordinate destination,
                                                               const hv::HVDirectionsConfig& config,
                                                               std::stop_token stop) {
-    constexpr std::string_view kSubject = "directions reply";
     const auto url = buildUrl(origin, destination, config);
-    Reply<GoogleRouteResponse> reply;
-    try {
-        reply = fetch<GoogleRouteResponse>(url, kSubject, stop);
-    } catch (const GoogleDecodingError& error) {
-        // Some front ends refuse a query with a reply that has no "routes" list at all: that is
-        // the service failing all the same, not a reply that went wrong.
-        const bool noRoutes = error.path() == "$.routes" && (error.kind() == GoogleDecodingError::Kind::keyNotFound ||
-                                                             error.kind() == GoogleDecodingError::Kind::valueNotFound);
-        if (noRoutes)
-            checkStatus(false, error.status(), error.errorMessage(), kSubject, error.details().httpStatus.value_or(0));
-        throw;
-    }
-    const auto& routes = reply.body.routes;
-    checkStatus(!routes.empty(), reply.body.status, reply.body.errorMessage, kSubject, reply.httpStatus);
+    const auto reply = fetch<GoogleRouteResponse>(url, "directions reply", stop,
+                                                  [](const GoogleRouteResponse& r) { return !r.routes.empty(); });
+    const auto& routes = reply.routes;
     if (routes.empty()) return std::nullopt;
     return routes.front().toRoute(stop);
 }

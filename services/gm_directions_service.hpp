@@ -27,13 +27,14 @@ class GMDirectionsService final : public hv::HVExternalDirectionsService, public
     GMDirectionsService(std::string apiKey, std::string baseUrl,
                         platform::HttpClient& http = platform::HttpClient::shared());
 
-    /// The reply's first route, converted; none when the reply has no route and its "status"
-    /// is "OK", "ZERO_RESULTS" or "NOT_FOUND". Throws GMServiceError when the reply has no route
-    /// under any other status (the service failed: "REQUEST_DENIED", "OVER_QUERY_LIMIT", ...),
-    /// platform::CancellationError when `stop` is requested, platform::TransportError when no
-    /// reply arrives, GoogleDecodingError when the body does not decode (also after an HTTP
-    /// error status) or passes the reply's bounds (GoogleRouteResponse::maxRoutes, ...), and
-    /// GMRequestError for a date a request cannot carry. The API key appears in no message.
+    /// The reply's first route, converted, whatever the reply's statuses; none when the reply
+    /// has no route, its HTTP status is 2xx and its "status" is "OK", "ZERO_RESULTS" or
+    /// "NOT_FOUND". Throws GMServiceError when the reply has no route and the service failed:
+    /// an HTTP status outside 2xx (whatever the body, JSON or not), or any other "status"
+    /// ("REQUEST_DENIED", "OVER_QUERY_LIMIT", ...); platform::CancellationError when `stop` is
+    /// requested, platform::TransportError when no reply arrives, GoogleDecodingError when a 2xx
+    /// body does not decode or passes the reply's bounds (GoogleRouteResponse::maxRoutes, ...),
+    /// and GMRequestError for a date a request cannot carry. The API key appears in no message.
     std::optional<hv::HVRouteInternal> query(platform::Coordinate origin, platform::Coordinate destination,
                                              const hv::HVDirectionsConfig& config, std::stop_token stop = {}) override;
 

@@ -65,10 +65,8 @@ std::optional<hv::HVDistanceMatrixResult> GMDistanceMatrixService::query(
                                             std::nullopt, std::nullopt, clock_(), std::nullopt, std::nullopt,
                                             hv::HVTravelMode::walking);
     const auto url = buildUrl(origins, destinations, walkingNow);
-    constexpr std::string_view kSubject = "distance matrix reply";
-    const auto reply = fetch<GoogleDistanceMatrix>(url, kSubject, stop);
-    const auto& matrix = reply.body;
-    checkStatus(matrix.rows && !matrix.rows->empty(), matrix.status, matrix.errorMessage, kSubject, reply.httpStatus);
+    const auto matrix = fetch<GoogleDistanceMatrix>(
+        url, "distance matrix reply", stop, [](const GoogleDistanceMatrix& m) { return m.rows && !m.rows->empty(); });
     return matrix.asDistanceMatrixResult(stop);
 }
 

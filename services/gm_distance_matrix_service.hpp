@@ -43,14 +43,15 @@ class GMDistanceMatrixService final : public hv::HVExternalDistanceMatrixService
     GMDistanceMatrixService(std::string apiKey, std::string baseUrl,
                             platform::HttpClient& http = platform::HttpClient::shared(), Clock clock = systemNow);
 
-    /// The matrix, always present when nothing is thrown (a reply without rows gives an empty
-    /// matrix when its "status" is absent, "OK", "ZERO_RESULTS" or "NOT_FOUND"). Throws
-    /// GMRequestError before sending anything when `origins` or `destinations` is empty;
-    /// GMServiceError when the reply has no rows under any other status (the service failed:
-    /// "REQUEST_DENIED", "MAX_ELEMENTS_EXCEEDED", ...); platform::CancellationError when `stop`
-    /// is requested; platform::TransportError when no reply arrives; GoogleDecodingError when the
-    /// body does not decode or passes the service's limits (GoogleDistanceMatrix::maxOrigins,
-    /// ...). The API key appears in no message.
+    /// The matrix, always present when nothing is thrown: the reply's rows whatever its
+    /// statuses, or an empty matrix for a 2xx reply without rows whose "status" is absent, "OK",
+    /// "ZERO_RESULTS" or "NOT_FOUND". Throws GMRequestError before sending anything when
+    /// `origins` or `destinations` is empty; GMServiceError when the reply has no rows and the
+    /// service failed: an HTTP status outside 2xx (whatever the body, JSON or not), or any other
+    /// "status" ("REQUEST_DENIED", "MAX_ELEMENTS_EXCEEDED", ...); platform::CancellationError
+    /// when `stop` is requested; platform::TransportError when no reply arrives;
+    /// GoogleDecodingError when a 2xx body does not decode or passes the service's limits
+    /// (GoogleDistanceMatrix::maxOrigins, ...). The API key appears in no message.
     std::optional<hv::HVDistanceMatrixResult> query(std::span<const platform::Coordinate> origins,
                                                     std::span<const platform::Coordinate> destinations,
                                                     const hv::HVDirectionsConfig& config,

@@ -4,8 +4,9 @@ namespace hvgm {
 namespace {
 
 std::string compose(const GMServiceError::Details& d) {
-    std::string text = d.subject + ": the service answered with status \"" + d.status + "\"";
-    if (d.errorMessage) text += ", error_message \"" + *d.errorMessage + "\"";
+    std::string text = d.subject + ": the service answered with ";
+    text += d.status.empty() ? std::string("no status") : "status \"" + d.status + "\"";
+    if (d.errorMessage) text += ", message \"" + *d.errorMessage + "\"";
     return text + " (HTTP status " + std::to_string(d.httpStatus) + ")";
 }
 

@@ -7,6 +7,7 @@
 #include "platform/net/redaction.hpp"
 #include "services/gm_request_error.hpp"
 #include "services/gm_service_error.hpp"
+#include "services/internal/json_reader.hpp"
 
 namespace hvgm {
 namespace {
@@ -23,6 +24,14 @@ std::string timeText(double wholeSeconds, std::string_view item) {
         throw GMRequestError("cannot send \"" + std::string(item) + "\": the date is outside the range of a request");
     }
     return std::to_string(seconds + 10);
+}
+
+bool isSuccess(long httpStatus) { return httpStatus >= 200 && httpStatus < 300; }
+
+// Finding nothing is an answer; any other status without a route or a row is the service
+// failing, which must not read as an empty result.
+bool saysFailed(const std::optional<std::string>& status) {
+    return status && *status != "OK" && *status != "ZERO_RESULTS" && *status != "NOT_FOUND";
 }
 
 }  // namespace
@@ -73,26 +82,46 @@ platform::HttpResponse GMWebServiceClient::get(const std::string& url, std::stop
     // request anyway, with a reply that reads like an empty result.
     if (apiKey_.empty()) throw GMRequestError("no Google API key: the request was not sent");
     // The transport stops the download once the body passes what a reply may have.
-    return http_->get({url, {apiKey_, percentEncodeQuery(apiKey_)}, kMaxReplyBytes}, std::move(stop));
+    return http_->get({url, secrets(), kMaxReplyBytes}, std::move(stop));
 }
 
-std::vector<std::string> GMWebServiceClient::secrets() const { return {apiKey_, percentEncodeQuery(apiKey_)}; }
+// The mask finds the key in every spelling a server may echo it in, from the key alone.
+std::vector<std::string> GMWebServiceClient::secrets() const { return {apiKey_}; }
 
-void GMWebServiceClient::rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const {
-    throw error.inReply(std::string(subject), status, secrets());
+void GMWebServiceClient::checkUnanswered(const platform::HttpResponse& response, std::string_view subject) const {
+    // Under an HTTP error the body is the front end's account of it, which may be an "error"
+    // object instead of the service's own status.
+    const bool httpError = !isSuccess(response.status);
+    const auto outcome = json::readReplyOutcome(response.body, httpError);
+    if (httpError || saysFailed(outcome.status)) failService(subject, response.status, outcome.status, outcome.message);
 }
 
-void GMWebServiceClient::checkStatus(bool answered, std::optional<std::string_view> status,
-                                     std::optional<std::string_view> errorMessage, std::string_view subject,
-                                     long httpStatus) const {
-    // Finding nothing is an answer; anything else without a route or a row is the service
-    // failing, which must not read as an empty result.
-    if (answered || !status || *status == "OK" || *status == "ZERO_RESULTS" || *status == "NOT_FOUND") return;
+void GMWebServiceClient::failUndecoded(const GoogleDecodingError& error, const platform::HttpResponse& response,
+                                       std::string_view subject) const {
+    if (!isSuccess(response.status)) {
+        // A gateway's HTML page or a front end's error object: the service failed, and a caller
+        // catching service errors must see it as one.
+        const auto outcome = json::readReplyOutcome(response.body, true);
+        failService(subject, response.status, outcome.status, outcome.message);
+    }
+    // Some front ends refuse a directions query with a reply that has no "routes" list at all:
+    // that is the service failing all the same, not a reply that went wrong.
+    const bool noRoutes = error.path() == "$.routes" && (error.kind() == GoogleDecodingError::Kind::keyNotFound ||
+                                                         error.kind() == GoogleDecodingError::Kind::valueNotFound);
+    if (noRoutes && saysFailed(error.status())) {
+        failService(subject, response.status, error.status(), error.errorMessage());
+    }
+    throw error.inReply(std::string(subject), response.status, secrets());
+}
+
+void GMWebServiceClient::failService(std::string_view subject, long httpStatus,
+                                     const std::optional<std::string>& status,
+                                     const std::optional<std::string>& message) const {
     const auto masks = secrets();
     GMServiceError::Details details;
     details.subject = std::string(subject);
-    details.status = platform::redactSecrets(std::string(*status), masks);
-    if (errorMessage) details.errorMessage = platform::redactSecrets(std::string(*errorMessage), masks);
+    if (status) details.status = platform::redactSecrets(*status, masks);
+    if (message) details.errorMessage = platform::redactSecrets(*message, masks);
     details.httpStatus = httpStatus;
     throw GMServiceError(std::move(details));
 }

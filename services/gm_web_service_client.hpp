@@ -68,31 +68,28 @@ class GMWebServiceClient {
     std::string buildRequestUrl(std::vector<QueryItem> locations, std::string_view language,
                                 const hv::HVDirectionsConfig& config);
 
-    /// A decoded reply and the HTTP status it came with.
-    template <class T>
-    struct Reply {
-        T body{};
-        long httpStatus = 0;
-    };
-
-    /// Fetches `url` and decodes its body as T, whatever the HTTP status. A body over
-    /// kMaxReplyBytes fails with platform::TransportError (responseTooLarge) as soon as it passes
-    /// that size, before decoding. Throws the transport's errors and GoogleDecodingError (naming
-    /// `subject` and the HTTP status); the key is masked in every message.
-    template <class T>
-    Reply<T> fetch(const std::string& url, std::string_view subject, std::stop_token stop) const;
-
-    /// Throws GMServiceError when a reply that carries no answer (no route, no row) has a status
-    /// other than "OK", "ZERO_RESULTS" or "NOT_FOUND": the service failed rather than found
-    /// nothing. A reply without a status, or with an answer, passes whatever its status.
-    void checkStatus(bool answered, std::optional<std::string_view> status,
-                     std::optional<std::string_view> errorMessage, std::string_view subject, long httpStatus) const;
+    /// Fetches `url` and decodes its body as T, of which `answers(reply)` tells whether it holds
+    /// an answer (a route, a row). A body over kMaxReplyBytes fails with platform::TransportError
+    /// (responseTooLarge) as soon as it passes that size, before decoding. A reply is taken when
+    /// it holds an answer, whatever its statuses. Without one, it fails with GMServiceError when
+    /// its HTTP status is outside 2xx (also when its body does not decode or is not JSON at all),
+    /// or when its "status" is other than "OK", "ZERO_RESULTS" or "NOT_FOUND": the service
+    /// failed rather than found nothing. A 2xx body that does not decode fails with
+    /// GoogleDecodingError (naming `subject` and the HTTP status). The key is masked in every
+    /// message.
+    template <class T, class Answers>
+    T fetch(const std::string& url, std::string_view subject, std::stop_token stop, Answers answers) const;
 
   private:
     platform::HttpResponse get(const std::string& url, std::stop_token stop) const;
-    /// The forms of the key a message must not show.
+    /// What a message must not show, for platform::redactSecrets.
     std::vector<std::string> secrets() const;
-    [[noreturn]] void rethrowInReply(const GoogleDecodingError& error, std::string_view subject, long status) const;
+    /// For a reply that decoded without an answer: throws GMServiceError when the service failed.
+    void checkUnanswered(const platform::HttpResponse& response, std::string_view subject) const;
+    [[noreturn]] void failUndecoded(const GoogleDecodingError& error, const platform::HttpResponse& response,
+                                    std::string_view subject) const;
+    [[noreturn]] void failService(std::string_view subject, long httpStatus, const std::optional<std::string>& status,
+                                  const std::optional<std::string>& message) const;
 
     std::string apiKey_;
     std::string baseUrl_;
@@ -106,16 +103,19 @@ class GMWebServiceClient {
     GoogleRoutingPreference routingPreference_ = GoogleRoutingPreference::lessWalking;
 };
 
-template <class T>
-GMWebServiceClient::Reply<T> GMWebServiceClient::fetch(const std::string& url, std::string_view subject,
-                                                       std::stop_token stop) const {
+template <class T, class Answers>
+T GMWebServiceClient::fetch(const std::string& url, std::string_view subject, std::stop_token stop,
+                            Answers answers) const {
     const auto response = get(url, stop);
+    T reply{};
     try {
         const json::StopScope scope(stop);
-        return {fromJson<T>(response.body), response.status};
+        reply = fromJson<T>(response.body);
     } catch (const GoogleDecodingError& error) {
-        rethrowInReply(error, subject, response.status);
+        failUndecoded(error, response, subject);
     }
+    if (!answers(reply)) checkUnanswered(response, subject);
+    return reply;
 }
 
 }  // namespace hvgm

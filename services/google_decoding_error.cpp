@@ -22,9 +22,13 @@ std::string_view kindText(GoogleDecodingError::Kind kind) {
 // Long enough to recognise a value, short enough that a message stays one line.
 constexpr std::size_t kExcerptLimit = 64;
 
+// Built by appending: g++ 12 at -O3 takes `"\"" + std::string(...)` for an overlapping copy of
+// an impossible size and warns (-Wrestrict), though the code is sound.
 std::string excerpt(std::string_view text) {
-    if (text.size() <= kExcerptLimit) return "\"" + std::string(text) + "\" ";
-    return "\"" + std::string(text.substr(0, kExcerptLimit)) + "...\" ";
+    std::string out = "\"";
+    out += text.substr(0, kExcerptLimit);
+    out += text.size() <= kExcerptLimit ? "\" " : "...\" ";
+    return out;
 }
 
 std::string compose(const GoogleDecodingError::Details& d) {

@@ -12,8 +12,8 @@
 
 namespace platform {
 
-/// One GET request. `secrets` (an API key, say, raw and percent-encoded) are masked as
-/// "REDACTED" in every error message the request produces. `maxBodyBytes` tightens the
+/// One GET request. `secrets` (an API key, say) are masked as "REDACTED" in every error message
+/// the request produces, in any spelling (see redactSecrets). `maxBodyBytes` tightens the
 /// client's cap on the body for this request (the smaller of the two holds), so that a caller
 /// that can take less stops the download as soon as it passes, not after it.
 struct HttpRequest {

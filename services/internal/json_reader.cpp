@@ -14,7 +14,9 @@ std::string Path::text() const {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Path& p = **it;
         if (p.isIndex) {
-            out += "[" + std::to_string(p.index) + "]";
+            out += '[';
+            out += std::to_string(p.index);
+            out += ']';
         } else if (!p.key.empty()) {
             out += ".";
             out += p.key;
@@ -86,10 +88,13 @@ std::string_view typeName(simdjson::dom::element_type type) {
     return "a value";
 }
 
+// Built by appending, as `"\"" + std::string(...)` draws a false -Wrestrict from g++ 12 at -O3.
 std::string quoted(std::string_view text) {
     constexpr std::size_t kLimit = 64;
-    if (text.size() <= kLimit) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, kLimit)) + "...\"";
+    std::string out = "\"";
+    out += text.substr(0, kLimit);
+    out += text.size() <= kLimit ? "\"" : "...\"";
+    return out;
 }
 
 namespace {
@@ -229,21 +234,48 @@ simdjson::dom::element parseRoot(std::string_view json) {
     return root;
 }
 
+namespace {
+
+std::optional<std::string> textAt(simdjson::dom::object object, std::string_view key) {
+    std::string_view text;
+    if (object[key].get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+    return std::string(text);
+}
+
+ReplyOutcome outcomeOf(simdjson::dom::element root, bool errorObject) {
+    ReplyOutcome outcome;
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS) return outcome;
+    outcome.status = textAt(object, "status");
+    outcome.message = textAt(object, "error_message");
+    simdjson::dom::object error;
+    if (errorObject && object["error"].get_object().get(error) == simdjson::SUCCESS) {
+        if (!outcome.status) outcome.status = textAt(error, "status");
+        if (!outcome.message) outcome.message = textAt(error, "message");
+    }
+    return outcome;
+}
+
+}  // namespace
+
 void rethrowWithStatus(const Failure& failure, simdjson::dom::element root) {
     GoogleDecodingError::Details details;
     details.kind = failure.kind;
     details.path = failure.path;
     details.detail = failure.detail;
     details.offendingText = failure.offendingText;
-    simdjson::dom::object object;
-    if (root.get_object().get(object) == simdjson::SUCCESS) {
-        std::string_view text;
-        if (object["status"].get_string().get(text) == simdjson::SUCCESS) details.status = std::string(text);
-        if (object["error_message"].get_string().get(text) == simdjson::SUCCESS) {
-            details.errorMessage = std::string(text);
-        }
-    }
+    auto outcome = outcomeOf(root, false);
+    details.status = std::move(outcome.status);
+    details.errorMessage = std::move(outcome.message);
     throw GoogleDecodingError(std::move(details));
+}
+
+ReplyOutcome readReplyOutcome(std::string_view json, bool errorObject) {
+    try {
+        return outcomeOf(parseRoot(json), errorObject);
+    } catch (const GoogleDecodingError&) {
+        return {};  // not JSON: it says nothing of its outcome
+    }
 }
 
 }  // namespace hvgm::json

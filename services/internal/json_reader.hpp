@@ -194,6 +194,17 @@ simdjson::dom::element parseRoot(std::string_view json);
 std::string widenBigIntegers(std::string_view json);
 [[noreturn]] void rethrowWithStatus(const Failure& failure, simdjson::dom::element root);
 
+/// What a reply says of its own outcome, whatever else it holds.
+struct ReplyOutcome {
+    std::optional<std::string> status;
+    std::optional<std::string> message;
+};
+/// The root's "status" and "error_message" texts; with `errorObject`, where the root has none,
+/// the "status" and "message" texts of its "error" object, the form other front ends of the
+/// services answer an HTTP error with. Nothing for a text that is not a JSON object, and
+/// nothing of a value that is not a text. Never throws.
+ReplyOutcome readReplyOutcome(std::string_view json, bool errorObject);
+
 template <class T>
 T decodeRoot(std::string_view json) {
     const auto root = parseRoot(json);

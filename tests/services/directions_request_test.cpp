@@ -181,8 +181,8 @@ TEST(DirectionsClient, EncodesAKeyWithReservedCharacters) {
     EXPECT_EQ(items.back(), (std::pair<std::string, std::string>{"key", "a%26mode%3Dx%23%7C"}));
 }
 
-// Catches the first route not being the one converted, an empty route list treated as an
-// error, and an HTTP error status whose body decodes treated as a failure.
+// Catches the first route not being the one converted, and an empty route list that found
+// nothing treated as an error.
 TEST(DirectionsClient, ReturnsTheFirstRouteOrNone) {
     LoopbackServer server;
     GMDirectionsService client(kKey, server.url(kPath), server.client());
@@ -212,11 +212,11 @@ TEST(DirectionsClient, ReportsUndecodableRepliesClearly) {
          R"({"error_message": "Please wait.", "routes": {}, "status": "OVER_QUERY_LIMIT"})",
          GoogleDecodingError::Kind::typeMismatch,
          {"directions reply", "type mismatch", "$.routes", "OVER_QUERY_LIMIT", "Please wait."}},
-        {"html error page",
-         500,
+        {"not JSON",
+         200,
          "<html><body>Internal error for key=" + std::string(kKey) + "</body></html>",
          GoogleDecodingError::Kind::dataCorrupted,
-         {"corrupted data", "not valid JSON", "HTTP status 500"}},
+         {"corrupted data", "not valid JSON", "HTTP status 200"}},
         {"no status", 200, R"({"routes": []})", GoogleDecodingError::Kind::keyNotFound, {"$.status"}},
         {"key echoed",
          200,

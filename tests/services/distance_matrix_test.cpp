@@ -311,7 +311,7 @@ TEST(DistanceMatrixClient, RejectsAnEmptySideBeforeSending) {
 TEST(DistanceMatrixClient, ReportsFailuresWithoutTheKey) {
     const std::vector<platform::Coordinate> one = {{1, 2}};
     LoopbackServer server;
-    server.reply(403, R"({"status": "REQUEST_DENIED", "error_message": "key matrix-key is invalid", "rows": 5})");
+    server.reply(200, R"({"status": "REQUEST_DENIED", "error_message": "key matrix-key is invalid", "rows": 5})");
     GMDistanceMatrixService client(kKey, server.url(kPath), server.client());
     try {
         client.query(one, one, {});
@@ -319,7 +319,7 @@ TEST(DistanceMatrixClient, ReportsFailuresWithoutTheKey) {
     } catch (const GoogleDecodingError& error) {
         const std::string message = error.what();
         EXPECT_EQ(error.path(), "$.rows");
-        for (const char* text : {"distance matrix reply", "REQUEST_DENIED", "HTTP status 403", "key REDACTED"}) {
+        for (const char* text : {"distance matrix reply", "REQUEST_DENIED", "HTTP status 200", "key REDACTED"}) {
             EXPECT_NE(message.find(text), std::string::npos) << message;
         }
         EXPECT_EQ(message.find(kKey), std::string::npos) << message;

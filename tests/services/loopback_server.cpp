@@ -29,6 +29,9 @@ LoopbackServer::LoopbackServer() {
         response.set_content(body_, contentType_.c_str());
     });
     server_.set_keep_alive_timeout(1);
+    // A reply goes out in two writes, headers then body; on a kept connection the second would
+    // wait for the client's delayed acknowledgement (about 40 ms) of the first.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server: cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "services/gm_service_error.hpp"
 #include "services/google_decoding_error.hpp"
 #include "tests/services/decoding_expectations.hpp"
+#include "tests/services/key_spellings.hpp"
 #include "tests/services/loopback_server.hpp"
 
 namespace hvgm {
@@ -38,12 +40,12 @@ struct StatusCase {
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 // How many routes (none or one) or rows a query gives for the server's reply.
-std::size_t query(Client client, LoopbackServer& server) {
+std::size_t query(Client client, LoopbackServer& server, const std::string& key = kKey) {
     if (client == Client::directions) {
-        GMDirectionsService directions(kKey, server.url("/maps/api/directions/json"), server.client());
+        GMDirectionsService directions(key, server.url("/maps/api/directions/json"), server.client());
         return directions.query({1, 2}, {3, 4}, {}) ? 1 : 0;
     }
-    GMDistanceMatrixService matrix(kKey, server.url("/maps/api/distancematrix/json"), server.client());
+    GMDistanceMatrixService matrix(key, server.url("/maps/api/distancematrix/json"), server.client());
     const std::vector<platform::Coordinate> one = {{1, 2}};
     const auto result = matrix.query(one, one, {});
     return result && result->rows ? result->rows->size() : 0;
@@ -170,15 +172,140 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     services_test::caseName<StatusCase>);
 
-// Catches a reply that did not decode being taken for the service's failure: a "routes" list
-// missing under a status that says nothing failed, or one of the wrong type, is still a broken
-// reply.
+constexpr const char* kPermissionDenied =
+    R"({"error": {"code": 403, "message": "API key not valid", "status": "PERMISSION_DENIED"}})";
+
+// Catches an HTTP error answered as "no route" or an empty matrix because its body has neither a
+// route, a row nor a top-level status (an "error" object, an empty object, a gateway's HTML
+// page), or failed as a decoding error that a caller catching service errors would miss. A body
+// that still holds an answer is taken whatever the HTTP status.
+INSTANTIATE_TEST_SUITE_P(
+    HttpError, ServiceStatus,
+    testing::Values(
+        StatusCase{"directions, error object",
+                   Client::directions,
+                   403,
+                   kPermissionDenied,
+                   "PERMISSION_DENIED",
+                   {"directions reply", "\"PERMISSION_DENIED\"", "API key not valid", "HTTP status 403"}},
+        StatusCase{"matrix, error object",
+                   Client::distanceMatrix,
+                   403,
+                   kPermissionDenied,
+                   "PERMISSION_DENIED",
+                   {"distance matrix reply", "\"PERMISSION_DENIED\"", "API key not valid", "HTTP status 403"}},
+        StatusCase{"directions, empty object", Client::directions, 500, "{}", "", {"no status", "HTTP status 500"}},
+        StatusCase{"matrix, empty object", Client::distanceMatrix, 500, "{}", "", {"no status", "HTTP status 500"}},
+        StatusCase{"directions, not JSON",
+                   Client::directions,
+                   502,
+                   "<html><body>Bad gateway for key=test-key</body></html>",
+                   "",
+                   {"HTTP status 502"}},
+        StatusCase{"matrix, not JSON", Client::distanceMatrix, 503, "Service Unavailable", "", {"HTTP status 503"}},
+        StatusCase{"matrix, rows of the wrong type",
+                   Client::distanceMatrix,
+                   403,
+                   R"({"error_message": "key test-key is invalid", "rows": 5, "status": "REQUEST_DENIED"})",
+                   "REQUEST_DENIED",
+                   {"REQUEST_DENIED", "key REDACTED is invalid", "HTTP status 403"}},
+        StatusCase{"matrix, empty rows under a status that found nothing",
+                   Client::distanceMatrix,
+                   404,
+                   R"({"rows": [], "status": "NOT_FOUND"})",
+                   "NOT_FOUND",
+                   {"HTTP status 404"}},
+        StatusCase{"directions, top-level status before the error object",
+                   Client::directions,
+                   400,
+                   R"({"error": {"message": "m", "status": "S"}, "routes": [], "status": "INVALID_REQUEST"})",
+                   "INVALID_REQUEST",
+                   {"INVALID_REQUEST", "HTTP status 400"}},
+        StatusCase{"directions, error object echoing the key",
+                   Client::directions,
+                   403,
+                   R"({"error": {"message": "key TEST-KEY refused", "status": "key=test%2Dkey"}})",
+                   "key=REDACTED",
+                   {"key REDACTED refused"}},
+        StatusCase{"directions, a route under an HTTP error",
+                   Client::directions,
+                   500,
+                   R"({"routes": [{"summary": "s"}], "status": "OK"})",
+                   {},
+                   {},
+                   1},
+        StatusCase{"matrix, rows under an HTTP error",
+                   Client::distanceMatrix,
+                   500,
+                   R"({"rows": [{"elements": [{"status": "OK"}]}]})",
+                   {},
+                   {},
+                   1},
+        StatusCase{"matrix, error object under HTTP 200", Client::distanceMatrix, 200, kPermissionDenied, {}, {}, 0}),
+    services_test::caseName<StatusCase>);
+
+// Catches a reply that did not decode being taken for the service's failure: under HTTP 200, a
+// "routes" list missing under a status that says nothing failed (or under none), or one of the
+// wrong type, is still a broken reply.
 TEST(ServiceStatus, LeavesBrokenRepliesToTheDecoder) {
     LoopbackServer server;
-    for (const char* body : {R"({"status": "ZERO_RESULTS"})", R"({"routes": 3, "status": "REQUEST_DENIED"})"}) {
+    for (const char* body :
+         {R"({"status": "ZERO_RESULTS"})", R"({"routes": 3, "status": "REQUEST_DENIED"})", kPermissionDenied}) {
         SCOPED_TRACE(body);
         server.reply(200, body);
         EXPECT_THROW(query(Client::directions, server), GoogleDecodingError);
+    }
+}
+
+// `text` as a JSON string, control characters escaped.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Catches a key that a service error shows, whole or in good part, because the server echoed it
+// in a spelling the mask does not know: its status, its message and its text must hold
+// "REDACTED" in its place, for a plain reply and for an HTTP error's "error" object alike.
+TEST(ServiceStatus, MasksTheKeyInEverySpellingTheServerEchoes) {
+    using services_test::kLongKey;
+    auto spellings = services_test::spellingsOf(kLongKey);
+    for (auto& spelling : services_test::spellingsOf(services_test::characterRun(kLongKey, 0, 16))) {
+        spelling.name = "its first sixteen characters, " + spelling.name;
+        spellings.push_back(std::move(spelling));
+    }
+    LoopbackServer server;
+    for (const auto& spelling : spellings) {
+        const auto status = jsonString("key=" + spelling.text);
+        const auto message = jsonString("bad key " + spelling.text + ".");
+        const std::pair<Client, int> replies[] = {{Client::directions, 200}, {Client::distanceMatrix, 500}};
+        for (const auto& [client, httpStatus] : replies) {
+            SCOPED_TRACE(spelling.name + (client == Client::directions ? ", directions" : ", matrix"));
+            server.reply(httpStatus,
+                         httpStatus == 200
+                             ? R"({"routes": [], "status": )" + status + R"(, "error_message": )" + message + "}"
+                             : R"({"error": {"status": )" + status + R"(, "message": )" + message + "}}");
+            try {
+                query(client, server, kLongKey);
+                ADD_FAILURE() << "no error";
+            } catch (const GMServiceError& error) {
+                EXPECT_EQ(error.status(), "key=REDACTED");
+                EXPECT_EQ(error.errorMessage(), "bad key REDACTED.");
+                const std::string text = error.what();
+                EXPECT_NE(text.find("\"key=REDACTED\", message \"bad key REDACTED.\""), std::string::npos) << text;
+            }
+        }
     }
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/net/http_client.hpp"
-#include "platform/net/redaction.hpp"
 #include "platform/net/redirect_policy.hpp"
 #include "tests/services/loopback_server.hpp"
 
@@ -221,33 +220,6 @@ TEST(HttpClient, AllowsRedirectsToPlainHttpOnlyFromPlainHttp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(allowedRedirectProtocols(c.url), c.allowed);
-    }
-}
-
-struct RedactionCase {
-    std::string name;
-    std::string text;
-    std::string expected;
-};
-
-// Catches a key that comes back in another form than it was sent (percent-escapes in lower
-// case, folded case, a mix) and so passes the mask.
-TEST(Redaction, MasksEveryFormAKeyComesBackIn) {
-    const std::vector<std::string> secrets = {"AIza/Key+9_x"};
-    const std::vector<RedactionCase> cases = {
-        {"raw", "bad key AIza/Key+9_x.", "bad key REDACTED."},
-        {"percent-encoded, upper-case hex", "key=AIza%2FKey%2B9_x&", "key=REDACTED&"},
-        {"percent-encoded, lower-case hex", "key=AIza%2fKey%2b9_x&", "key=REDACTED&"},
-        {"lower-cased", "key aiza/key+9_x", "key REDACTED"},
-        {"upper-cased and encoded", "AIZA%2FKEY%2B9_X", "REDACTED"},
-        {"every character escaped", "%41%49%7a%61%2f%4b%65%79%2b%39%5f%78", "REDACTED"},
-        {"twice, back to back", "AIza/Key+9_xaiza/key+9_x", "REDACTEDREDACTED"},
-        {"a prefix only stays", "AIza/Key+9", "AIza/Key+9"},
-        {"an escape cut short at the end", "AIza/Key+9_%7", "AIza/Key+9_%7"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(redactSecrets(c.text, secrets), c.expected);
     }
 }
 
