@@ -2,13 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,12 +19,14 @@
 #include "route/gm_route_renderer.hpp"
 #include "tests/support/marker_models.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/watchdog.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 using testing_support::markerModels;
+using testing_support::Watchdog;
 
 // One map screen: a map view and a provider pushing to it, with its passes left in flight.
 struct MapScreen {
@@ -84,35 +82,6 @@ TEST(MapLifetime, ClosingAMapReleasesEverythingAndTheNextMapRenders) {
         EXPECT_TRUE(right.drawn(dispatcher->main()));
     }
 }
-
-// Ends the process when what it watches has not ended within its bound: a main thread stuck
-// in a join can be failed no other way, and must not hold the run until ctest's limit.
-class Watchdog {
-  public:
-    Watchdog(std::chrono::seconds limit, std::string what)
-        : what_(std::move(what)), thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (ended_.wait_for(lock, limit, [&] { return done_; })) return;
-              std::fprintf(stderr, "%s: still waiting after %lld s, ending the test run\n", what_.c_str(),
-                           static_cast<long long>(limit.count()));
-              std::abort();
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        ended_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::string what_;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread thread_;  // last: it reads the members above
-};
 
 // A thread blocked until the main thread answers it, and its answer once the application shuts
 // its dispatcher down instead of pumping.

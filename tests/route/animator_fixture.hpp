@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +16,7 @@
 #include "platform/dispatch/dispatcher.hpp"
 #include "route/value_animator.hpp"
 #include "tests/support/captured_log.hpp"
+#include "tests/support/watchdog.hpp"
 
 namespace route_testing {
 
@@ -83,30 +82,9 @@ class Signal {
     bool raised_ = false;
 };
 
-/// Ends the process when the test has not finished within its bound. The faults these tests
-/// look for include deadlocks between the frame thread, the main thread and a disposing thread,
-/// which no bounded wait on the stuck thread itself could fail.
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds bound, std::string what)
-        : what_(std::move(what)), thread_([this, bound] {
-              if (finished_.wait(bound)) return;
-              std::fprintf(stderr, "%s: still running after %lld s, deadlocked; ending the run\n", what_.c_str(),
-                           static_cast<long long>(bound.count()));
-              std::abort();
-          }) {}
-    ~Watchdog() {
-        finished_.raise();
-        thread_.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-  private:
-    std::string what_;
-    Signal finished_;
-    std::thread thread_;  // last: it reads the members above
-};
+// The faults these tests look for include deadlocks between the frame thread, the main thread
+// and a disposing thread, which no bounded wait on the stuck thread itself could fail.
+using testing_support::Watchdog;
 
 /// Frames run by hand on the test's thread against a clock the test sets, and a main queue the
 /// test pumps: every step of an animation is exact and nothing sleeps.
